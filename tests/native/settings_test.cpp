@@ -1,0 +1,19 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Settings, FlagsAreYesExactly) {
+    EXPECT_TRUE(settings::IsYes(L"Yes"));
+    for (const wchar_t* text : {L"yes", L"YES", L" Yes", L"Yes ", L"", L"No", L"Y"})
+        EXPECT_FALSE(settings::IsYes(text)) << text;
+}
+
+TEST(Settings, SilentEncryptionLevel) {
+    EXPECT_EQ(settings::SilentEncryptionMode(L"128"), settings::kEncryption128);
+    for (const wchar_t* text : {L"40", L"", L"128 ", L" 128", L"256", L"abc"})
+        EXPECT_EQ(settings::SilentEncryptionMode(text), settings::kEncryption40) << text;
+}
+
+}  // namespace
