@@ -1,0 +1,153 @@
+#include "cipher/ccrypto.h"
+
+#include <new>
+#include <vector>
+
+#include "cipher/base64.h"
+#include "cipher/cipher_record.h"
+
+namespace {
+
+class CryptKey {
+public:
+    CryptKey() = default;
+    CryptKey(const CryptKey&) = delete;
+    CryptKey& operator=(const CryptKey&) = delete;
+    ~CryptKey() {
+        if (key_ != 0) CryptDestroyKey(key_);
+    }
+    HCRYPTKEY* Out() { return &key_; }
+    HCRYPTKEY get() const { return key_; }
+
+private:
+    HCRYPTKEY key_ = 0;
+};
+
+class CryptHash {
+public:
+    CryptHash() = default;
+    CryptHash(const CryptHash&) = delete;
+    CryptHash& operator=(const CryptHash&) = delete;
+    ~CryptHash() {
+        if (hash_ != 0) CryptDestroyHash(hash_);
+    }
+    HCRYPTHASH* Out() { return &hash_; }
+    HCRYPTHASH get() const { return hash_; }
+
+private:
+    HCRYPTHASH hash_ = 0;
+};
+
+bool EnsureKeyPair(HCRYPTPROV provider, DWORD keySpec) {
+    CryptKey key;
+    if (CryptGetUserKey(provider, keySpec, key.Out())) return true;
+    if (static_cast<HRESULT>(GetLastError()) != NTE_NO_KEY) return false;
+    return CryptGenKey(provider, keySpec, 0, key.Out()) != FALSE;
+}
+
+}  // namespace
+
+CCrypto::~CCrypto() {
+    if (provider_ != 0) CryptReleaseContext(provider_, 0);
+}
+
+HRESULT CCrypto::SetUp() {
+    if (provider_ != 0) return S_OK;
+    if (!CryptAcquireContextA(&provider_, container_, providerName_, PROV_RSA_FULL, 0)) {
+        provider_ = 0;
+        if (static_cast<HRESULT>(GetLastError()) != NTE_BAD_KEYSET ||
+            !CryptAcquireContextA(&provider_, container_, providerName_, PROV_RSA_FULL,
+                                  CRYPT_NEWKEYSET)) {
+            provider_ = 0;
+            return E_FAIL;
+        }
+    }
+    if (!EnsureKeyPair(provider_, AT_SIGNATURE) || !EnsureKeyPair(provider_, AT_KEYEXCHANGE)) {
+        CryptReleaseContext(provider_, 0);
+        provider_ = 0;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CCrypto::Run(HRESULT (CCrypto::*step)(const std::string&, std::string&),
+                     const std::string& in, std::string& out) {
+    try {
+        const HRESULT setUp = SetUp();
+        if (FAILED(setUp)) return setUp;
+        return (this->*step)(in, out);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CCrypto::Protect(const std::string& clear, std::string& printable) {
+    printable.clear();
+    if (clear.empty()) return S_OK;
+    return Run(&CCrypto::DoProtect, clear, printable);
+}
+
+HRESULT CCrypto::Restore(const std::string& printable, std::string& clear) {
+    clear.clear();
+    if (printable.size() < 9) return E_FAIL;
+    return Run(&CCrypto::DoRestore, printable, clear);
+}
+
+HRESULT CCrypto::DoProtect(const std::string& clear, std::string& printable) {
+    CryptKey exchangeKey, sessionKey;
+    if (!CryptGetUserKey(provider_, AT_KEYEXCHANGE, exchangeKey.Out()) ||
+        !CryptGenKey(provider_, CALG_RC4, CRYPT_EXPORTABLE, sessionKey.Out())) {
+        return E_FAIL;
+    }
+    CipherRecord record;
+    DWORD blobLength = 0;
+    if (!CryptExportKey(sessionKey.get(), exchangeKey.get(), SIMPLEBLOB, 0, nullptr,
+                        &blobLength)) {
+        return E_FAIL;
+    }
+    record.keyBlob.resize(blobLength);
+    if (!CryptExportKey(sessionKey.get(), exchangeKey.get(), SIMPLEBLOB, 0,
+                        record.keyBlob.data(), &blobLength)) {
+        return E_FAIL;
+    }
+    record.keyBlob.resize(blobLength);
+
+    CryptHash hash;
+    if (!CryptCreateHash(provider_, CALG_MD5, 0, 0, hash.Out())) return E_FAIL;
+    // RC4 is a stream cipher: the cipher text is exactly as long as the clear text.
+    record.cipherText.assign(clear.begin(), clear.end());
+    DWORD length = static_cast<DWORD>(record.cipherText.size());
+    if (!CryptEncrypt(sessionKey.get(), hash.get(), TRUE, 0, record.cipherText.data(), &length,
+                      length) ||
+        length != record.cipherText.size()) {
+        return E_FAIL;
+    }
+    const std::vector<uint8_t> bytes = BuildCipherRecord(record);
+    printable = Base64Encode(bytes.data(), bytes.size());
+    return S_OK;
+}
+
+HRESULT CCrypto::DoRestore(const std::string& printable, std::string& clear) {
+    CryptHash hash;
+    if (!CryptCreateHash(provider_, CALG_MD5, 0, 0, hash.Out())) return E_FAIL;
+    std::optional<CipherRecord> record = ParseCipherRecord(Base64Decode(printable));
+    if (!record) return E_FAIL;
+
+    CryptKey exchangeKey, sessionKey;
+    if (!CryptGetUserKey(provider_, AT_KEYEXCHANGE, exchangeKey.Out()) ||
+        !CryptImportKey(provider_, record->keyBlob.data(),
+                        static_cast<DWORD>(record->keyBlob.size()), exchangeKey.get(), 0,
+                        sessionKey.Out())) {
+        return E_FAIL;
+    }
+    DWORD length = static_cast<DWORD>(record->cipherText.size());
+    if (!CryptDecrypt(sessionKey.get(), hash.get(), TRUE, 0, record->cipherText.data(),
+                      &length) ||
+        length > record->cipherText.size()) {
+        return E_FAIL;
+    }
+    clear.assign(record->cipherText.begin(), record->cipherText.begin() + length);
+    return S_OK;
+}
