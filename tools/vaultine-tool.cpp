@@ -23,7 +23,7 @@ const wchar_t kSettingsKey[] = L"SOFTWARE\\Vantrel\\Orlenta\\Settings";
 const size_t kBufferSize = 1024;
 
 class Module {
-public:
+  public:
     explicit Module(HMODULE module) : module_(module) {}
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
@@ -32,12 +32,12 @@ public:
     }
     HMODULE get() const { return module_; }
 
-private:
+  private:
     HMODULE module_;
 };
 
 class RegKey {
-public:
+  public:
     RegKey() = default;
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;
@@ -47,7 +47,7 @@ public:
     HKEY* Out() { return &key_; }
     HKEY get() const { return key_; }
 
-private:
+  private:
     HKEY key_ = nullptr;
 };
 
@@ -70,8 +70,7 @@ bool StoreValue(HKEY key, const wchar_t* name, const std::string& value) {
     // The protected form is Base64: plain ASCII, the same in every code page.
     const std::wstring wide(value.begin(), value.end());
     return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
-                          static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))) ==
-           ERROR_SUCCESS;
+                          static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 int Usage() {

@@ -1,0 +1,59 @@
+#include "app/pellacor_app.h"
+
+#include <objbase.h>
+
+#include "app/main_frame.h"
+#include "framework/wnd.h"
+#include "app/trace.h"
+#include "app/watchdog.h"
+#include "res/resource.h"
+
+std::wstring g_className;
+HWND g_mainWindow = nullptr;
+
+CPellacorApp* GetPellacorApp() { return static_cast<CPellacorApp*>(AfxGetApp()); }
+
+CPellacorApp::CPellacorApp() { m_appName = L"Pellacor"; }
+
+void CPellacorApp::LogTrace(const wchar_t* text, int level) { Trace(text, level); }
+
+BOOL CPellacorApp::InitInstance() {
+    if (g_className.empty()) g_className = L"PellacorClassName";
+    if (!IsFirstInstance()) return FALSE;
+
+    ::CoInitialize(nullptr);
+
+    WNDCLASSW wc{};
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = ::DefWindowProcW;  // the frame subclasses itself on creation
+    wc.hInstance = m_hInstance;
+    wc.hIcon = ::LoadIconW(m_hInstance, MAKEINTRESOURCEW(IDR_MAINFRAME));
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = g_className.c_str();
+    if (!::RegisterClassW(&wc)) return FALSE;
+    classRegistered = 1;
+
+    auto* frame = new CMainFrame;
+    // A frame that fails to load has already deleted itself.
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) return FALSE;
+
+    DWORD session = 0;
+    if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &session)) session = 0;
+    if (session > 0) ::SetTimer(nullptr, 0, 500, &ParentWatchTimerProc);
+
+    frame->ShowWindow(SW_HIDE);
+    ::UpdateWindow(frame->m_hWnd);
+    m_pMainWnd = frame;
+    return TRUE;
+}
+
+int CPellacorApp::ExitInstance() {
+    // A posted WM_QUIT ends the loop with the frame still there, and a class with a window
+    // cannot be unregistered.
+    if (m_pMainWnd != nullptr) m_pMainWnd->DestroyWindow();
+    if (classRegistered) ::UnregisterClassW(g_className.c_str(), m_hInstance);
+    classRegistered = 0;
+    ::CoUninitialize();
+    return CWinApp::ExitInstance();
+}

@@ -1,0 +1,15 @@
+// Resource ids of the program.
+#pragma once
+
+#define IDR_MAINFRAME 128  // icon and menu of the hidden frame
+
+#define IDS_ABOUT_MENU 101
+#define IDS_SAVE_ERROR 103
+#define IDS_IMAGING_PAGE 108
+#define IDS_SENDING_MAIL 109
+#define IDS_NO_MAIL_SYSTEM 111
+#define IDS_MAIL_BODY 112
+#define IDS_ENCRYPTING 113
+
+#define IDC_MENU_OPEN_TEST_DIALOG 133
+#define IDC_MENU_CLOSE_TEST_DIALOG 134

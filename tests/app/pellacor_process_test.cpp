@@ -1,0 +1,138 @@
+// The real program, started as the desktop and the driver would start and use it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/app/test_support.h"
+#include "tools/pipe_client.h"
+
+namespace {
+
+using namespace testing_support;
+
+TEST(Pellacor, HiddenMainWindowOfItsClass) {
+    PellacorUnderTest pellacor;
+    ASSERT_NE(pellacor.window(), nullptr);
+    wchar_t className[64] = L"";
+    ::GetClassNameW(pellacor.window(), className, 64);
+    EXPECT_STREQ(className, L"PellacorClassName");
+    EXPECT_FALSE(::IsWindowVisible(pellacor.window()));
+    EXPECT_EQ(::GetWindowLongW(pellacor.window(), GWL_STYLE) & WS_VISIBLE, 0);
+}
+
+TEST(Pellacor, EndsOnCloseExitCommandAndQuit) {
+    struct Case {
+        const char* what;
+        void (*send)(HWND);
+    } cases[] = {
+        {"WM_CLOSE", [](HWND w) { ::PostMessageW(w, WM_CLOSE, 0, 0); }},
+        {"ID_APP_EXIT", [](HWND w) { ::PostMessageW(w, WM_COMMAND, 0xE141, 0); }},
+        {"WM_QUIT", [](HWND w) { ::PostThreadMessageW(::GetWindowThreadProcessId(w, nullptr), WM_QUIT, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        Process process = Start(ProgramPath(L"Pellacor.exe"));
+        HWND window = WaitForPellacorWindow(process.id);
+        ASSERT_NE(window, nullptr) << c.what;
+        c.send(window);
+        EXPECT_EQ(WaitForExit(process, 5000), 0) << c.what;
+    }
+}
+
+TEST(Pellacor, SecondStartLeavesTheFirstBroughtForward) {
+    PellacorUnderTest first;
+    ASSERT_NE(first.window(), nullptr);
+    // A pop-up owned by the running instance stands in for its open dialog.
+    HWND popup = ::CreateWindowExW(0, L"STATIC", L"owned pop-up", WS_POPUP | WS_VISIBLE, 0, 0, 50,
+                                   50, first.window(), nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    ::SetForegroundWindow(::GetDesktopWindow());
+    ::SetActiveWindow(popup);
+
+    Process second = Start(ProgramPath(L"Pellacor.exe"));
+    EXPECT_EQ(WaitForExit(second, 10000), 0);
+    EXPECT_EQ(WaitForExit(first.process(), 0), -1000) << "the first instance must keep running";
+    EXPECT_EQ(::GetLastActivePopup(first.window()), popup);
+    EXPECT_EQ(::GetForegroundWindow(), popup);
+    ::DestroyWindow(popup);
+}
+
+TEST(Pellacor, TwoStartsAtOnceEndAsOne) {
+    Process a = Start(ProgramPath(L"Pellacor.exe"));
+    Process b = Start(ProgramPath(L"Pellacor.exe"));
+    ::Sleep(2000);
+    long aCode = WaitForExit(a, 0), bCode = WaitForExit(b, 0);
+    EXPECT_TRUE((aCode == -1000) != (bCode == -1000)) << "exactly one keeps running";
+    const Process& survivor = aCode == -1000 ? a : b;
+    HWND window = WaitForPellacorWindow(survivor.id, 2000);
+    ASSERT_NE(window, nullptr);
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(survivor, 5000), 0);
+}
+
+TEST(Pellacor, EndsSoonAfterItsParent) {
+    // The launcher starts Pellacor, prints its id and leaves after 300 ms. This test still holds
+    // a handle to the launcher, so the ended parent can be opened: it must count as gone.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    fw::UniqueKernelHandle reader(readEnd), writer(writeEnd);
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    Process launcher = Start(ProgramPath(L"pellacor-launch.exe"),
+                             L"--leave-after 300 \"" + ProgramPath(L"Pellacor.exe") + L"\"", writeEnd);
+    ASSERT_TRUE(launcher.handle);
+    writer.reset();
+    char text[32] = {};
+    DWORD got = 0;
+    ASSERT_TRUE(::ReadFile(readEnd, text, sizeof text - 1, &got, nullptr));
+    DWORD pellacorId = std::strtoul(text, nullptr, 10);
+    Process pellacor;
+    pellacor.handle.reset(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pellacorId));
+    ASSERT_TRUE(pellacor.handle);
+
+    ASSERT_EQ(WaitForExit(launcher, 5000), 0);
+    DWORD parentGone = ::GetTickCount();
+    EXPECT_EQ(WaitForExit(pellacor, 3000), 0);
+    EXPECT_LT(::GetTickCount() - parentGone, 1500u);
+}
+
+TEST(Pellacor, KeepsRunningWhileItsParentLives) {
+    PellacorUnderTest pellacor;
+    ASSERT_NE(pellacor.window(), nullptr);
+    EXPECT_EQ(WaitForExit(pellacor.process(), 1500), -1000);
+}
+
+TEST(Pellacor, PipeOfTheSessionRepliesWithoutAJobQueue) {
+    PellacorUnderTest pellacor;
+    ASSERT_NE(pellacor.window(), nullptr);
+    DWORD session = 0;
+    ASSERT_TRUE(::ProcessIdToSessionId(pellacor.process().id, &session));
+    std::wstring name = L"\\\\.\\pipe\\PellacorClassName" + std::to_wstring(session);
+    fw::UniqueKernelHandle pipe = client::Connect(name);
+    ASSERT_TRUE(pipe);
+
+    struct Case {
+        int32_t command, sentJobId, replyCommand, replyJobId;
+    } cases[] = {
+        {4711, 5, 4711, 5},              // unknown: back as sent
+        {CMD_STARTDOC, 999, CMD_STARTDOC, 0},  // refused: the id is overwritten
+        {CMD_ADD_PAGE, 41, 0, 41},       // no such job
+        {CMD_ENDDOC, 41, 0, 41},
+    };
+    for (const Case& c : cases) {
+        PipePacket request = client::MakePacket(c.command, c.sentJobId), reply;
+        WritePacketString(request.documentName, u"Quarterly report");
+        WritePacketString(request.pageFile, u"C:\\spool\\page1.bmp");
+        WritePacketString(request.formName, u"A4");
+        request.colorMode = 1;
+        request.orientation = 2;
+        ASSERT_TRUE(client::RoundTrip(pipe.get(), request, reply)) << c.command;
+        EXPECT_EQ(reply.command, c.replyCommand);
+        EXPECT_EQ(reply.jobId, c.replyJobId);
+        EXPECT_EQ(0, std::memcmp(reinterpret_cast<char*>(&request) + 8,
+                                 reinterpret_cast<char*>(&reply) + 8, sizeof reply - 8));
+    }
+}
+
+}  // namespace

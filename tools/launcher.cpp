@@ -1,0 +1,71 @@
+// Starts a program and stays alive as its parent. Pellacor watches its parent and ends when the
+// parent is gone, so a program started straight from a Unix shell under Wine needs one.
+//
+//   pellacor-launch PROGRAM [ARGS...]              waits; exits with the program's exit code
+//   pellacor-launch --leave-after MS PROGRAM ...   prints the program's process id, waits MS
+//                                                  milliseconds, then ends leaving it running
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::wstring Quote(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') quoted.append(backslashes * 2 + 1, L'\\');
+        else quoted.append(backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    int first = 1;
+    long leaveAfterMs = -1;
+    if (argc > 2 && std::wcscmp(argv[1], L"--leave-after") == 0) {
+        leaveAfterMs = std::wcstol(argv[2], nullptr, 10);
+        first = 3;
+    }
+    if (first >= argc) {
+        std::fwprintf(stderr, L"usage: pellacor-launch [--leave-after MS] PROGRAM [ARGS...]\n");
+        return 2;
+    }
+    std::wstring commandLine;
+    for (int i = first; i < argc; ++i) commandLine += (i > first ? L" " : L"") + Quote(argv[i]);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(argv[first], commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                          nullptr, &startup, &process)) {
+        std::fwprintf(stderr, L"pellacor-launch: cannot start %ls (error %lu)\n", argv[first],
+                      ::GetLastError());
+        return 2;
+    }
+    ::CloseHandle(process.hThread);
+    if (leaveAfterMs >= 0) {
+        std::printf("%lu\n", process.dwProcessId);
+        std::fflush(stdout);
+        ::Sleep(static_cast<DWORD>(leaveAfterMs));
+        ::CloseHandle(process.hProcess);
+        return 0;
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
