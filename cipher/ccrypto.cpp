@@ -9,7 +9,7 @@
 namespace {
 
 class CryptKey {
-public:
+  public:
     CryptKey() = default;
     CryptKey(const CryptKey&) = delete;
     CryptKey& operator=(const CryptKey&) = delete;
@@ -19,12 +19,12 @@ public:
     HCRYPTKEY* Out() { return &key_; }
     HCRYPTKEY get() const { return key_; }
 
-private:
+  private:
     HCRYPTKEY key_ = 0;
 };
 
 class CryptHash {
-public:
+  public:
     CryptHash() = default;
     CryptHash(const CryptHash&) = delete;
     CryptHash& operator=(const CryptHash&) = delete;
@@ -34,7 +34,7 @@ public:
     HCRYPTHASH* Out() { return &hash_; }
     HCRYPTHASH get() const { return hash_; }
 
-private:
+  private:
     HCRYPTHASH hash_ = 0;
 };
 
@@ -103,13 +103,12 @@ HRESULT CCrypto::DoProtect(const std::string& clear, std::string& printable) {
     }
     CipherRecord record;
     DWORD blobLength = 0;
-    if (!CryptExportKey(sessionKey.get(), exchangeKey.get(), SIMPLEBLOB, 0, nullptr,
-                        &blobLength)) {
+    if (!CryptExportKey(sessionKey.get(), exchangeKey.get(), SIMPLEBLOB, 0, nullptr, &blobLength)) {
         return E_FAIL;
     }
     record.keyBlob.resize(blobLength);
-    if (!CryptExportKey(sessionKey.get(), exchangeKey.get(), SIMPLEBLOB, 0,
-                        record.keyBlob.data(), &blobLength)) {
+    if (!CryptExportKey(sessionKey.get(), exchangeKey.get(), SIMPLEBLOB, 0, record.keyBlob.data(),
+                        &blobLength)) {
         return E_FAIL;
     }
     record.keyBlob.resize(blobLength);
@@ -143,8 +142,7 @@ HRESULT CCrypto::DoRestore(const std::string& printable, std::string& clear) {
         return E_FAIL;
     }
     DWORD length = static_cast<DWORD>(record->cipherText.size());
-    if (!CryptDecrypt(sessionKey.get(), hash.get(), TRUE, 0, record->cipherText.data(),
-                      &length) ||
+    if (!CryptDecrypt(sessionKey.get(), hash.get(), TRUE, 0, record->cipherText.data(), &length) ||
         length > record->cipherText.size()) {
         return E_FAIL;
     }

@@ -5,7 +5,9 @@
 #include "cipher/ccrypto.h"
 #include "cipher/data_protection.h"
 
-CipherPath CurrentCipherPath() { return ChooseCipherPath(GetVersion()); }
+CipherPath CurrentCipherPath() {
+    return ChooseCipherPath(GetVersion());
+}
 
 std::optional<std::string> ProtectString(CipherPath path, const std::string& clear) {
     if (path == CipherPath::DataProtection) return ProtectWithDataProtection(clear);

@@ -13,8 +13,7 @@ std::optional<std::string> ReadCipherInput(const char* text) {
 void WriteCipherOutput(const std::optional<std::string>& result, char* output) noexcept {
     if (output == nullptr) return;
     // A text with an inner NUL would read back shorter than it is: treat it as no text.
-    if (!result || result->size() >= kCipherBufferSize ||
-        result->find('\0') != std::string::npos) {
+    if (!result || result->size() >= kCipherBufferSize || result->find('\0') != std::string::npos) {
         output[0] = '\0';
         return;
     }

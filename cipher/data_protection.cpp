@@ -1,6 +1,7 @@
 #include "cipher/data_protection.h"
 
 #include <windows.h>
+
 #include <wincrypt.h>
 
 #include <cstdio>
@@ -31,9 +32,9 @@ DATA_BLOB EntropyBlob() {
 void ShowLastError() {
     const DWORD error = GetLastError();
     char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    FormatMessageA(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     char fallback[40];
     if (text == nullptr) std::snprintf(fallback, sizeof fallback, "Error 0x%08lX", error);
     MessageBoxA(nullptr, text != nullptr ? text : fallback, "Vaultine",

@@ -7,7 +7,9 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 std::string Encode(const std::string& text, size_t lineLength = 0) {
     return Base64Encode(reinterpret_cast<const uint8_t*>(text.data()), text.size(), lineLength);
@@ -24,8 +26,13 @@ TEST(Base64, KnownVectors) {
         const char* clear;
         const char* encoded;
     } cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {"\xfb\xff\xbf", "+/+/"},
     };
     for (const auto& c : cases) {
@@ -64,7 +71,7 @@ TEST(Base64, BrokenLinesHoldAtMost76CharactersAndNoTrailingBreak) {
 
 TEST(Base64, DecodingSkipsEveryCharacterOutsideTheAlphabet) {
     EXPECT_EQ(Base64Decode(std::string("Zm9v\r\nYmFy")), Bytes("foobar"));
-    EXPECT_EQ(Base64Decode(std::string(" Z\tm-9*v.Y\x80m\xff" "F y!")), Bytes("foobar"));
+    EXPECT_EQ(Base64Decode(std::string(" Z\tm-9*v.Y\x80m\xff\x46 y!")), Bytes("foobar"));
     // Padding is skipped like anything else, so groups run on across it.
     EXPECT_EQ(Base64Decode(std::string("Zg==Zg==")), Base64Decode(std::string("ZgZg")));
     EXPECT_TRUE(Base64Decode(std::string("=\r\n= ~")).empty());

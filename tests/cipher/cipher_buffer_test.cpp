@@ -27,12 +27,9 @@ TEST(CipherBuffer, OutputIsTheResultOrEmptyAndNeverPassesTheBuffer) {
         std::optional<std::string> result;
         std::string written;
     } cases[] = {
-        {std::string("abc"), "abc"},
-        {std::string(1023, 'r'), std::string(1023, 'r')},
-        {std::string(1024, 'r'), ""},
-        {std::string(""), ""},
-        {std::nullopt, ""},
-        {std::string("ab\0cd", 5), ""},
+        {std::string("abc"), "abc"},  {std::string(1023, 'r'), std::string(1023, 'r')},
+        {std::string(1024, 'r'), ""}, {std::string(""), ""},
+        {std::nullopt, ""},           {std::string("ab\0cd", 5), ""},
     };
     for (const auto& c : cases) {
         std::vector<char> output(kCipherBufferSize, 'x');  // ASan guards the end

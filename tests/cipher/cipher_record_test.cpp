@@ -4,7 +4,9 @@
 
 namespace {
 
-CipherRecord Sample() { return {{1, 2, 0, 0, 0x01, 0x68, 0, 0, 9, 9}, {0xAA, 0xBB, 0xCC}}; }
+CipherRecord Sample() {
+    return {{1, 2, 0, 0, 0x01, 0x68, 0, 0, 9, 9}, {0xAA, 0xBB, 0xCC}};
+}
 
 void PutUint32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -12,8 +14,15 @@ void PutUint32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 
 TEST(CipherRecord, LayoutIsLittleEndianVersionKeyThenText) {
     const std::vector<uint8_t> bytes = BuildCipherRecord(Sample());
-    const std::vector<uint8_t> expected = {0, 0, 1, 0,  10, 0, 0, 0,  1, 2, 0, 0, 0x01, 0x68,
-                                           0, 0, 9, 9,  3, 0, 0, 0,  0xAA, 0xBB, 0xCC};
+    // clang-format off
+    const std::vector<uint8_t> expected = {
+        0, 0, 1, 0,                          // version
+        10, 0, 0, 0,                         // L
+        1, 2, 0, 0, 0x01, 0x68, 0, 0, 9, 9,  // key blob
+        3, 0, 0, 0,                          // N
+        0xAA, 0xBB, 0xCC,                    // cipher text
+    };
+    // clang-format on
     EXPECT_EQ(bytes, expected);
 
     const std::optional<CipherRecord> parsed = ParseCipherRecord(bytes);

@@ -25,13 +25,14 @@ std::string TextOfLength(size_t length) {
 }
 
 std::string WithoutLineBreaks(std::string text) {
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
-               text.end());
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+        text.end());
     return text;
 }
 
 class VaultineDll : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         module_ = LoadLibraryW(BesideTestProgram(L"Vaultine.dll").c_str());
         ASSERT_NE(module_, nullptr);

@@ -1,0 +1,33 @@
+#include "uninstall/window_closer.h"
+
+namespace {
+
+// Dialogs can be opened while we work (a message box raised by a closing dialog, say): every
+// sweep is repeated so that such late windows are found too.
+const int kSweeps = 10;
+
+void SweepOwnedDialogs(HWND owner) {
+    for (int i = 0; i < kSweeps; ++i) {
+        EnumWindows(CloseOwnedDialogs, reinterpret_cast<LPARAM>(owner));
+    }
+}
+
+}  // namespace
+
+BOOL CALLBACK CloseOwnedDialogs(HWND window, LPARAM owner) {
+    // For a top-level window GetParent reports the owner.
+    if (window == nullptr || GetParent(window) != reinterpret_cast<HWND>(owner)) return TRUE;
+    SweepOwnedDialogs(window);
+    char className[256] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (lstrcmpiA(className, "#32770") == 0) PostMessageA(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+int ClosePellacorWindow(const char* className) {
+    HWND pellacor = FindWindowA(className, nullptr);
+    if (pellacor == nullptr) return 0;
+    SweepOwnedDialogs(pellacor);
+    PostMessageA(pellacor, WM_QUIT, 0, 0);
+    return 0;
+}
