@@ -53,6 +53,47 @@ long WaitForExit(const Process& process, DWORD ms) {
     return static_cast<long>(code);
 }
 
+MessageBoxAnswerer::MessageBoxAnswerer(int button, DWORD timeoutMs)
+    : button_(button), timeoutMs_(timeoutMs) {
+    thread_.reset(::CreateThread(nullptr, 0, &Run, this, 0, nullptr));
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer() { Text(); }
+
+std::wstring MessageBoxAnswerer::Text() {
+    if (thread_) {
+        ::WaitForSingleObject(thread_.get(), INFINITE);
+        thread_.reset();
+    }
+    return text_;
+}
+
+DWORD WINAPI MessageBoxAnswerer::Run(LPVOID param) {
+    auto* self = static_cast<MessageBoxAnswerer*>(param);
+    DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < self->timeoutMs_) {
+        for (HWND box = ::FindWindowExW(nullptr, nullptr, L"#32770", nullptr); box != nullptr;
+             box = ::FindWindowExW(nullptr, box, L"#32770", nullptr)) {
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(box, &owner);
+            if (owner != ::GetCurrentProcessId() || !::IsWindowVisible(box)) continue;
+            // The message is the box's longest static text (the icon is a static too).
+            std::wstring longest;
+            for (HWND child = ::FindWindowExW(box, nullptr, L"Static", nullptr); child != nullptr;
+                 child = ::FindWindowExW(box, child, L"Static", nullptr)) {
+                wchar_t buffer[1024] = L"";
+                ::GetWindowTextW(child, buffer, 1024);
+                if (std::wstring(buffer).size() > longest.size()) longest = buffer;
+            }
+            self->text_ = longest;
+            ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(self->button_, BN_CLICKED), 0);
+            return 0;
+        }
+        ::Sleep(20);
+    }
+    return 0;
+}
+
 PellacorUnderTest::PellacorUnderTest() {
     process_ = Start(ProgramPath(L"Pellacor.exe"));
     if (process_.handle) window_ = WaitForPellacorWindow(process_.id);

@@ -27,6 +27,22 @@ HWND WaitForPellacorWindow(DWORD processId, DWORD ms = 10000);
 // Exit code once the process ended within `ms`, or -1000 when it is still running.
 long WaitForExit(const Process& process, DWORD ms);
 
+// Waits on its own thread for a message box of this process, keeps its text and presses
+// `button`. `Text()` waits for that and returns the text, empty when no box came in time.
+class MessageBoxAnswerer {
+public:
+    explicit MessageBoxAnswerer(int button = IDOK, DWORD timeoutMs = 5000);
+    ~MessageBoxAnswerer();
+    std::wstring Text();
+
+private:
+    fw::UniqueKernelHandle thread_;
+    int button_;
+    DWORD timeoutMs_;
+    std::wstring text_;
+    static DWORD WINAPI Run(LPVOID self);
+};
+
 // A running Pellacor, started by this test process (its parent), ended when the object goes.
 class PellacorUnderTest {
 public:
