@@ -15,20 +15,8 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
 BOOL CMainFrame::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                           int y, int width, int height, HWND parent, HMENU menu, LPVOID param) {
     CPellacorApp::LogTrace(L"CMainFrame::CreateEx: Entry", 0);
-    CREATESTRUCTW cs{};
-    cs.dwExStyle = exStyle;
-    cs.lpszClass = className;
-    cs.lpszName = windowName;
-    cs.style = style;
-    cs.x = x;
-    cs.y = y;
-    cs.cx = width;
-    cs.cy = height;
-    cs.hwndParent = parent;
-    cs.hMenu = menu;
-    cs.hInstance = AfxGetInstanceHandle();
-    cs.lpCreateParams = param;
-
+    CREATESTRUCTW cs = MakeCreateStruct(exStyle, className, windowName, style, x, y, width, height,
+                                        parent, menu, param);
     CPellacorApp::LogTrace(L"CMainFrame::CreateEx: calling PreCreateWindow", 0);
     if (!PreCreateWindow(cs)) {
         CPellacorApp::LogTrace(L"CMainFrame::CreateEx: PreCreateWindow failed", 0);

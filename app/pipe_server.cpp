@@ -3,24 +3,11 @@
 #include "app/messages.h"
 #include "app/pellacor_app.h"
 #include "app/pipe_packet.h"
+#include "app/pipe_read.h"
 #include "framework/handles.h"
 #include "framework/message_box.h"
 
 namespace {
-
-// A packet is whole or it is nothing: a byte-mode pipe may hand it over in pieces, and a client
-// that closes mid-packet must not have half a packet (or an older packet's bytes) dispatched.
-bool ReadWholePacket(HANDLE pipe, PipePacket& packet) {
-    auto* bytes = reinterpret_cast<char*>(&packet);
-    DWORD have = 0;
-    while (have < sizeof packet) {
-        DWORD got = 0;
-        if (!::ReadFile(pipe, bytes + have, sizeof packet - have, &got, nullptr) || got == 0)
-            return false;
-        have += got;
-    }
-    return true;
-}
 
 const wchar_t* TraceTextFor(int32_t command) {
     switch (command) {
@@ -86,6 +73,8 @@ DWORD WINAPI InstanceThreadProcessComm(LPVOID param) {
         CPellacorApp::LogTrace(L"InstanceThreadProcessComm: Entry", 0);
         PipePacket packet;
         while (g_mainWindow != nullptr) {
+            // A client that closes mid-packet must not have half a packet, or the rest of an
+            // older one, dispatched.
             if (!ReadWholePacket(pipe.get(), packet)) break;
             CPellacorApp::LogTrace(L"InstanceThreadProcessComm: Got a pipe message", 0);
             LRESULT result = ::SendMessageW(g_mainWindow, UM_JOBPACKET, 0,

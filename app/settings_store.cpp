@@ -9,20 +9,11 @@ HKEY RootOf(settings::Hive hive) {
     return hive == settings::Hive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
-// Opens the key for reading, creating it where the caller may: a first read leaves the settings
-// key behind, which later writes rely on.
-fw::UniqueRegKey OpenForRead(HKEY root, const wchar_t* subkey) {
+// Opens the key, creating it where the caller may: even a first read leaves the settings key
+// behind, which later writes rely on.
+fw::UniqueRegKey OpenOrCreate(HKEY root, const wchar_t* subkey, REGSAM access) {
     fw::UniqueRegKey key;
-    if (::RegOpenKeyExW(root, subkey, 0, KEY_READ, key.put()) == ERROR_SUCCESS) return key;
-    if (::RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                          nullptr, key.put(), nullptr) == ERROR_SUCCESS)
-        return key;
-    return fw::UniqueRegKey();
-}
-
-fw::UniqueRegKey OpenForWrite(HKEY root, const wchar_t* subkey) {
-    fw::UniqueRegKey key;
-    if (::RegOpenKeyExW(root, subkey, 0, KEY_ALL_ACCESS, key.put()) == ERROR_SUCCESS) return key;
+    if (::RegOpenKeyExW(root, subkey, 0, access, key.put()) == ERROR_SUCCESS) return key;
     if (::RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                           nullptr, key.put(), nullptr) == ERROR_SUCCESS)
         return key;
@@ -31,7 +22,7 @@ fw::UniqueRegKey OpenForWrite(HKEY root, const wchar_t* subkey) {
 
 BOOL SetValue(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD type, const void* data,
               DWORD size) {
-    fw::UniqueRegKey key = OpenForWrite(root, subkey);
+    fw::UniqueRegKey key = OpenOrCreate(root, subkey, KEY_ALL_ACCESS);
     if (!key) return FALSE;
     bool written = ::RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data),
                                     size) == ERROR_SUCCESS;
@@ -44,7 +35,7 @@ BOOL SetValue(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD type,
 
 BOOL CPellacorApp::ReadRegDword(DWORD* result, HKEY root, const wchar_t* subkey,
                                 const wchar_t* name, DWORD fallback) {
-    fw::UniqueRegKey key = OpenForRead(root, subkey);
+    fw::UniqueRegKey key = OpenOrCreate(root, subkey, KEY_READ);
     DWORD size = 0;
     // Only a value of exactly four bytes is a number; anything else is treated as absent rather
     // than read past the result.
@@ -68,7 +59,7 @@ BOOL CPellacorApp::ReadRegDword(DWORD* result, HKEY root, const wchar_t* subkey,
 BOOL CPellacorApp::ReadRegString(std::wstring& result, HKEY root, const wchar_t* subkey,
                                  const wchar_t* name, const wchar_t* fallback) {
     const wchar_t* defaultText = fallback != nullptr ? fallback : L"";
-    fw::UniqueRegKey key = OpenForRead(root, subkey);
+    fw::UniqueRegKey key = OpenOrCreate(root, subkey, KEY_READ);
     if (!key) {
         result = defaultText;
         return FALSE;

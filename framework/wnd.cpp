@@ -100,8 +100,9 @@ BOOL CWnd::UnhookWindowCreate() {
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCTW&) { return TRUE; }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu, LPVOID param) {
+CREATESTRUCTW CWnd::MakeCreateStruct(DWORD exStyle, LPCWSTR className, LPCWSTR windowName,
+                                     DWORD style, int x, int y, int width, int height, HWND parent,
+                                     HMENU menu, LPVOID param) {
     CREATESTRUCTW cs{};
     cs.dwExStyle = exStyle;
     cs.lpszClass = className;
@@ -115,6 +116,13 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     cs.hMenu = menu;
     cs.hInstance = AfxGetInstanceHandle();
     cs.lpCreateParams = param;
+    return cs;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                    int width, int height, HWND parent, HMENU menu, LPVOID param) {
+    CREATESTRUCTW cs = MakeCreateStruct(exStyle, className, windowName, style, x, y, width, height,
+                                        parent, menu, param);
     if (!PreCreateWindow(cs)) {
         PostNcDestroy();
         return FALSE;

@@ -55,6 +55,10 @@ protected:
     virtual void OnClose();
     virtual void OnNcDestroy();
 
+    static CREATESTRUCTW MakeCreateStruct(DWORD exStyle, LPCWSTR className, LPCWSTR windowName,
+                                          DWORD style, int x, int y, int width, int height,
+                                          HWND parent, HMENU menu, LPVOID param);
+
     // Creation hook: the next window this thread creates is attached to `wnd`.
     static void HookWindowCreate(CWnd* wnd);
     // Removes the hook; TRUE when it attached a window.

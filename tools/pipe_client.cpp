@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "app/pipe_read.h"
+
 namespace client {
 
 std::wstring DefaultPipeName() {
@@ -41,17 +43,7 @@ bool WriteInChunks(HANDLE pipe, const void* data, size_t size, const std::vector
     return true;
 }
 
-bool ReadReply(HANDLE pipe, PipePacket& reply) {
-    auto* bytes = reinterpret_cast<char*>(&reply);
-    DWORD have = 0;
-    while (have < sizeof reply) {
-        DWORD got = 0;
-        if (!::ReadFile(pipe, bytes + have, sizeof reply - have, &got, nullptr) || got == 0)
-            return false;
-        have += got;
-    }
-    return true;
-}
+bool ReadReply(HANDLE pipe, PipePacket& reply) { return ReadWholePacket(pipe, reply); }
 
 bool RoundTrip(HANDLE pipe, const PipePacket& request, PipePacket& reply) {
     return WriteInChunks(pipe, &request, sizeof request, {}) && ReadReply(pipe, reply);
