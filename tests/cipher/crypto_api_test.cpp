@@ -41,6 +41,8 @@ std::string Printable(const CipherRecord& record) {
 // Whether this provider restores an RC4 key that it exported as a simple key blob. Wine's
 // base provider does not (the imported key decrypts to something else).
 bool ProviderRoundTripsSimpleBlobs() {
+    std::string ignored;
+    CCrypto().Protect("creates the container and its key pairs", ignored);
     HCRYPTPROV provider = 0;
     if (!CryptAcquireContextA(&provider, CCrypto::kContainer, MS_DEF_PROV_A, PROV_RSA_FULL, 0)) {
         return false;

@@ -9,7 +9,9 @@ BOOL CALLBACK CollectDialogs(HWND window, LPARAM list) {
     GetWindowThreadProcessId(window, &process);
     char className[64] = {};
     GetClassNameA(window, className, sizeof className);
-    if (process == GetCurrentProcessId() && lstrcmpiA(className, "#32770") == 0) {
+    // A box becomes visible only once its controls exist and hold their texts.
+    if (process == GetCurrentProcessId() && lstrcmpiA(className, "#32770") == 0 &&
+        IsWindowVisible(window)) {
         reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
     }
     return TRUE;
