@@ -1,0 +1,167 @@
+#include "pdf/file_io.h"
+
+#include <atomic>
+#include <chrono>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>  // _commit
+#else
+#include <unistd.h>  // fsync
+#endif
+
+namespace fileio {
+
+namespace fs = std::filesystem;
+
+FILE* Open(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(path.c_str(), wmode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+bool Seek(FILE* f, uint64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(f, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+namespace {
+
+bool FlushToDisk(FILE* f) {
+    if (std::fflush(f) != 0) return false;
+#ifdef _WIN32
+    return _commit(_fileno(f)) == 0;
+#else
+    return fsync(fileno(f)) == 0;
+#endif
+}
+
+std::string Unique() {
+    static std::atomic<unsigned> counter{0};
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::to_string(static_cast<unsigned long long>(now) ^ (uintptr_t(&counter) << 7)) + "-" +
+           std::to_string(counter.fetch_add(1));
+}
+
+}  // namespace
+
+bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out, std::string& error) {
+    FilePtr f(Open(path, "rb"));
+    if (!f) {
+        error = "cannot open file";
+        return false;
+    }
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec) {
+        error = "cannot read file size";
+        return false;
+    }
+    if (size > maxBytes) {
+        error = "file too large";
+        return false;
+    }
+    std::vector<uint8_t> data;
+    try {
+        data.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        return false;
+    }
+    if (size && std::fread(data.data(), 1, data.size(), f.get()) != data.size()) {
+        error = "file shorter than its size";
+        return false;
+    }
+    out = std::move(data);
+    return true;
+}
+
+bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>& write, std::string& error,
+                       bool durable) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path temp = folder / fs::path(".~" + Unique() + ".tmp");
+    FILE* f = Open(temp, "wb");
+    if (!f) {
+        error = "cannot create a file in the target folder";
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = write(f);
+    } catch (...) {
+        ok = false;
+    }
+    if (ok && (durable ? !FlushToDisk(f) : std::fflush(f) != 0)) {
+        error = "cannot write the file";
+        ok = false;
+    } else if (!ok && error.empty()) {
+        error = "cannot write the file";
+    }
+    if (std::fclose(f) != 0 && ok) {
+        error = "cannot write the file";
+        ok = false;
+    }
+    std::error_code ec;
+    if (ok) {
+        fs::rename(temp, target, ec);  // replaces the target in one step (MoveFileEx on Windows)
+        if (ec) {
+            error = "cannot replace the target file";
+            ok = false;
+        }
+    }
+    if (!ok) fs::remove(temp, ec);
+    return ok;
+}
+
+bool WriteAll(const fs::path& path, const uint8_t* data, size_t size, std::string& error, bool durable) {
+    return ReplaceAtomically(
+        path, [&](FILE* f) { return size == 0 || std::fwrite(data, 1, size, f) == size; }, error, durable);
+}
+
+SpoolFile::~SpoolFile() {
+    if (file_) std::fclose(file_);
+}
+
+bool SpoolFile::EnsureOpen() {
+    if (file_) return true;
+#ifdef _WIN32
+    // 'D': the C library deletes the file when it is closed; 'T': keep it in memory if it can.
+    std::error_code ec;
+    const fs::path p = fs::temp_directory_path(ec) / fs::path("pellacor-spool-" + Unique() + ".tmp");
+    if (ec) return false;
+    file_ = _wfopen(p.c_str(), L"w+bDT");
+#else
+    file_ = std::tmpfile();
+#endif
+    return file_ != nullptr;
+}
+
+bool SpoolFile::Append(const uint8_t* data, size_t size, uint64_t& offset) {
+    if (!EnsureOpen() || !Seek(file_, end_)) return false;
+    if (size && std::fwrite(data, 1, size, file_) != size) return false;
+    offset = end_;
+    end_ += size;
+    return true;
+}
+
+bool SpoolFile::Read(uint64_t offset, uint64_t size, const std::function<void(const uint8_t*, size_t)>& sink) {
+    if (offset > end_ || size > end_ - offset) return false;
+    if (size == 0) return true;
+    if (!file_ || std::fflush(file_) != 0 || !Seek(file_, offset)) return false;
+    std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(size, 65536)));
+    while (size > 0) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(size, buf.size()));
+        if (std::fread(buf.data(), 1, n, file_) != n) return false;
+        sink(buf.data(), n);
+        size -= n;
+    }
+    return true;
+}
+
+}  // namespace fileio

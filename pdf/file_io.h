@@ -1,0 +1,63 @@
+// Files by Unicode path, without the Windows API: whole-file reads with a size cap, writes that
+// replace a file in one step, and a scratch file for data kept out of memory.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fileio {
+
+// Opens with the C library, by wide name on Windows and by the (UTF-8) byte name elsewhere.
+FILE* Open(const std::filesystem::path& path, const char* mode);
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Moves to an absolute offset (64-bit on every platform).
+bool Seek(FILE* f, uint64_t offset);
+
+// Reads a whole file. False when it cannot be read or is larger than `maxBytes`.
+bool ReadAll(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>& out,
+             std::string& error);
+
+// Writes `write`'s output to a new file in the folder of `target`, flushes it to the disk, then
+// puts it in the place of `target` in one step. When any step fails the new file is removed,
+// false is returned, and an existing `target` is left exactly as it was.
+// `durable` false skips the flush to the disk (for scratch files such as the temporary image).
+bool ReplaceAtomically(const std::filesystem::path& target, const std::function<bool(FILE*)>& write,
+                       std::string& error, bool durable = true);
+
+// Writes bytes to a file through ReplaceAtomically.
+bool WriteAll(const std::filesystem::path& path, const uint8_t* data, size_t size, std::string& error,
+              bool durable = true);
+
+// An anonymous scratch file in the temporary folder, gone when closed: data is appended and read
+// back by offset.
+class SpoolFile {
+  public:
+    SpoolFile() = default;
+    ~SpoolFile();
+    SpoolFile(const SpoolFile&) = delete;
+    SpoolFile& operator=(const SpoolFile&) = delete;
+
+    // Appends; returns false on a write error. `offset` receives where the data starts.
+    bool Append(const uint8_t* data, size_t size, uint64_t& offset);
+    // Reads `size` bytes from `offset`, calling `sink` with pieces of at most 64 KiB.
+    bool Read(uint64_t offset, uint64_t size, const std::function<void(const uint8_t*, size_t)>& sink);
+
+  private:
+    bool EnsureOpen();
+    FILE* file_ = nullptr;
+    uint64_t end_ = 0;
+};
+
+}  // namespace fileio

@@ -1,0 +1,21 @@
+// Paper sizes by the names of the Windows spooler's standard forms, as the printer driver names
+// them in its page packets.
+#pragma once
+
+#include <string>
+
+namespace pdflib {
+
+struct PaperSize {
+    double widthMm;
+    double heightMm;
+};
+
+// Looks up a form name (exact, ignoring case and surrounding blanks). A trailing " Landscape"
+// turns the size (width and height swap). False when the name is not a standard form.
+bool PaperSizeForForm(const std::string& formName, PaperSize& size);
+
+// Letter, the size of a new page and of a page whose form is not known.
+constexpr PaperSize kDefaultPaper{215.9, 279.4};
+
+}  // namespace pdflib

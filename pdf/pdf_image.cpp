@@ -1,0 +1,116 @@
+#include "pdf/pdf_image.h"
+
+#include <tiffio.h>
+
+#include "pdf/deflate.h"
+#include "pdf/image.h"
+#include "pdf/imaging_engine.h"
+#include "pdf/tiff_io.h"
+
+namespace pdflib {
+
+namespace {
+
+using imaging::Image;
+using imaging::PixelFormat;
+
+uint8_t ReverseBits(uint8_t b) {
+    b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// The TIFF's own strip, when PDF can read it as it is.
+bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
+    using imaging::TiffLayout;
+    TiffLayout l;
+    std::string ignored;
+    if (!imaging::ReadTiffLayout(file, l, ignored)) return false;
+    if (l.tiled || l.strips != 1 || l.orientation != ORIENTATION_TOPLEFT || l.extraSamples != 0) return false;
+    if (!imaging::SizeAllowed(PixelFormat::Rgb24, l.width, l.height)) return false;
+    const bool grey = l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK;
+    PdfImage img;
+    img.width = l.width;
+    img.height = l.height;
+    img.passedThrough = true;
+    if (l.compression == COMPRESSION_CCITTFAX4) {
+        if (!grey || l.bitsPerSample != 1 || l.samplesPerPixel != 1) return false;
+        if (l.t4t6Options & GROUP4OPT_UNCOMPRESSED) return false;
+        img.filter = PdfImage::Filter::CCITTG4;
+        img.bitsPerComponent = 1;
+        img.colours = 1;
+        // CCITT black runs decode as black (BlackIs1 false); in a MinIsBlack file they are white.
+        img.invert = l.photometric == PHOTOMETRIC_MINISBLACK;
+    } else if (l.compression == COMPRESSION_ADOBE_DEFLATE || l.compression == COMPRESSION_DEFLATE) {
+        if (l.predictor != PREDICTOR_NONE && l.predictor != PREDICTOR_HORIZONTAL) return false;
+        if (l.samplesPerPixel > 1 && l.planar != PLANARCONFIG_CONTIG) return false;
+        if (l.samplesPerPixel == 3 && l.photometric == PHOTOMETRIC_RGB && l.bitsPerSample == 8) {
+            img.colours = 3;
+        } else if (l.samplesPerPixel == 1 && grey && (l.bitsPerSample == 8 || l.bitsPerSample == 1)) {
+            img.colours = 1;
+            img.invert = l.photometric == PHOTOMETRIC_MINISWHITE;
+        } else {
+            return false;
+        }
+        if (l.predictor == PREDICTOR_HORIZONTAL && l.bitsPerSample != 8) return false;
+        img.filter = PdfImage::Filter::Flate;
+        img.bitsPerComponent = l.bitsPerSample;
+        img.predictor = l.predictor == PREDICTOR_HORIZONTAL ? 2 : 1;
+    } else {
+        return false;
+    }
+    if (!imaging::ReadTiffRawStrip0(file, img.data, ignored)) return false;
+    if (img.filter == PdfImage::Filter::CCITTG4 && l.fillOrder == FILLORDER_LSB2MSB)
+        for (uint8_t& b : img.data) b = ReverseBits(b);
+    out = std::move(img);
+    return true;
+}
+
+}  // namespace
+
+bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads, PdfImage& out, std::string& error) {
+    if (imaging::LooksLikeTiff(file.data(), file.size()) && TryPassThrough(file, out)) return true;
+
+    Image image;
+    if (!imaging::DecodeImage(file, image, error)) return false;
+    PdfImage img;
+    img.width = static_cast<uint32_t>(image.width);
+    img.height = static_cast<uint32_t>(image.height);
+    img.filter = PdfImage::Filter::Flate;
+    img.predictor = 15;
+    std::function<void(int, uint8_t*)> row;
+    size_t rowBytes;
+    int bpp;
+    switch (image.format) {
+        case PixelFormat::Gray1:
+            img.bitsPerComponent = 1;
+            img.colours = 1;
+            img.invert = true;  // our 1 is black
+            rowBytes = static_cast<size_t>(imaging::RowBytes(image.format, image.width));
+            bpp = 1;
+            row = [&](int y, uint8_t* o) { std::copy(image.Row(y), image.Row(y) + rowBytes, o); };
+            break;
+        case PixelFormat::Gray8:
+            img.bitsPerComponent = 8;
+            img.colours = 1;
+            rowBytes = static_cast<size_t>(image.width);
+            bpp = 1;
+            row = [&](int y, uint8_t* o) { imaging::RowToGray(image, y, o); };
+            break;
+        default:
+            img.bitsPerComponent = 8;
+            img.colours = 3;
+            rowBytes = static_cast<size_t>(image.width) * 3;
+            bpp = 3;
+            row = [&](int y, uint8_t* o) { imaging::RowToRgb(image, y, o); };
+            break;
+    }
+    if (!imaging::CompressPngRows(image.height, rowBytes, bpp, row, level, threads, img.data)) {
+        error = "compression failed";
+        return false;
+    }
+    out = std::move(img);
+    return true;
+}
+
+}  // namespace pdflib

@@ -1,0 +1,105 @@
+// The PDF library of Part 2.1: one operation for each ordinal the program calls, backed by qpdf.
+// Documents are identified by integer handles (1, 2, ...); one of them is the current document,
+// on which page, image, encryption and save calls act. Several documents can be alive at once.
+//
+// Every operation returns 0 (or 0.0) on failure and then LastError() says why; nothing throws.
+// Strings are UTF-8; paths are std::filesystem::path (wide on Windows), so any script works.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace pdflib {
+
+struct Document;
+
+class PdfLibrary {
+  public:
+    PdfLibrary();
+    ~PdfLibrary();
+    PdfLibrary(const PdfLibrary&) = delete;
+    PdfLibrary& operator=(const PdfLibrary&) = delete;
+
+    // 432: a new document with one empty Letter page, made current. Returns its handle.
+    int NewDocument();
+    // 412: units of page sizes and coordinates for the current document: 0 points (the default),
+    // 1 millimetres, 2 inches.
+    int SetMeasurementUnits(int units);
+    // 411: where coordinates start: 0 bottom-left of the page (the default), 1 top-left, with y
+    // growing downwards.
+    int SetOrigin(int origin);
+    // 427: adds a Letter page at the end of the current document; later page calls act on it.
+    // Returns the new page count.
+    int NewPage();
+    // 258: sets the current page's size from a form name of the spooler ("Letter", "A4", ...);
+    // " Landscape" at the end turns it. An unknown name leaves the size as it is; that is not an
+    // error (the result is 1 either way; 0 only without a page).
+    int SetPageSize(const std::string& formName);
+    // 306: 1 compresses images that have to be re-encoded (the default), 0 stores them
+    // uncompressed. Images passed through keep their own compression either way.
+    int SetImageCompression(int compress);
+    // 196: reads an image file (TIFF or BMP) into the current document as the image to draw.
+    // `colour` is 1 for a colour page, 0 for black and white; the image is stored as the file
+    // has it either way. Returns the image's number (1, 2, ...).
+    int AddImageFromFile(const std::filesystem::path& path, int colour);
+    // 386 / 385: the current page's width / height in the current units.
+    double PageWidth();
+    double PageHeight();
+    // 111: draws the image last added so that it fills the rectangle (left, top, right, bottom)
+    // in the current units and origin. The three options must be 0 (fill, no alignment, no
+    // rotation).
+    int DrawImage(double left, double top, double right, double bottom, int options1 = 0, int options2 = 0,
+                  int options3 = 0);
+    // 397: loads a PDF file; the loaded document becomes current. 1 when loaded. An encrypted
+    // file loads even without its password (TestPassword opens it).
+    int LoadFromFile(const std::filesystem::path& path);
+    // 390: tests a password on the current (loaded) document: 0 wrong or missing, 3 not
+    // encrypted, 4 an encryption this library cannot open (another security handler, an unknown
+    // filter or revision), 1 accepted as the user password, 2 accepted as the owner password.
+    // An accepted password opens the document for the calls that follow.
+    int TestPassword(const std::string& password);
+    // 392: the current document is saved without encryption.
+    int RemoveEncryption();
+    // 398: handle of the current document, 0 when none.
+    int SelectedDocument() const { return current_; }
+    // 434: makes a document current.
+    int SelectDocument(int handle);
+    // 340: appends all pages of document `handle` to the current document, in order. The
+    // appended document is released: its handle is no longer valid.
+    int AppendDocument(int handle);
+    // 429: the permission value (PDF /P) for the eight permissions, each 1 to grant: print, copy
+    // (extract), change (modify), add notes (annotate), fill fields, copy for accessibility,
+    // assemble, print at full quality.
+    static int PermissionValue(int print, int copy, int change, int addNotes, int fillFields,
+                               int accessibility, int assemble, int printFull);
+    // 430: the current document is encrypted when saved: owner and user password (UTF-8, stored
+    // in PDFDocEncoding as the standard security handler requires), strength 0 = 40-bit RC4
+    // (revision 2), 1 = 128-bit RC4 (revision 3), and a value from PermissionValue.
+    int Encrypt(const std::string& ownerPassword, const std::string& userPassword, int strength, int permissions);
+    // 426: writes the current document. The file is written beside the target, flushed, and put
+    // in its place in one step; on failure the result is 0 and an existing target is unchanged.
+    int SaveToFile(const std::filesystem::path& path);
+    // 433: releases a document.
+    int ReleaseDocument(int handle);
+
+    const std::string& LastError() const { return error_; }
+    int DocumentCount() const { return static_cast<int>(documents_.size()); }
+    // Threads used to compress one image (1 or more; the default is the processor count, at most 2).
+    void SetCompressionThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
+    void SetCompressionLevel(int level) { level_ = level; }
+
+  private:
+    Document* Current();
+    int Fail(const std::string& why);
+
+    std::map<int, std::shared_ptr<Document>> documents_;
+    int current_ = 0;
+    int nextHandle_ = 1;
+    int threads_ = 2;
+    int level_ = 5;
+    std::string error_;
+};
+
+}  // namespace pdflib

@@ -1,0 +1,52 @@
+// TIFF files in memory: reading any TIFF that libtiff reads (first page), writing the engine's
+// temporary page image, and taking a TIFF apart for the PDF writer.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pdf/image.h"
+
+namespace imaging {
+
+bool LooksLikeTiff(const uint8_t* data, size_t size);
+
+// Decodes the first image of a TIFF file. Bilevel images become Gray1, 8-bit grey Gray8,
+// everything else Rgb24 (through libtiff's RGBA reader). Sizes are checked before any buffer is
+// made.
+bool ReadTiff(const std::vector<uint8_t>& file, Image& image, std::string& error);
+
+// How the engine writes its temporary TIFF: one strip, so that the PDF writer can embed the
+// strip as it is.
+//  - 24-bit colour: Deflate (zlib) with the TIFF horizontal predictor (2), which PDF's
+//    FlateDecode reads with /Predictor 2;
+//  - 1-bit: CCITT Group 4, PhotometricInterpretation MinIsWhite, which PDF's CCITTFaxDecode reads
+//    with K -1.
+// `threshold` is the luminance under which a pixel becomes black when 1 bit is asked of a grey or
+// colour image. `level` is the zlib level (0 to 9).
+// 24-bit colour, uncompressed, one strip, written row by row to an open file (no copy of the
+// whole image): the form the PDF writer compresses once with PNG row filters.
+bool WriteTiffRgbRaw(const Image& image, FILE* file, std::string& error);
+bool WriteTiffRgbDeflate(const Image& image, int level, std::vector<uint8_t>& out, std::string& error);
+bool WriteTiffG4(const Image& image, unsigned threshold, std::vector<uint8_t>& out, std::string& error);
+
+// The parts of a TIFF that the PDF writer needs.
+struct TiffLayout {
+    uint32_t width = 0, height = 0;
+    uint16_t compression = 1, photometric = 0, bitsPerSample = 0, samplesPerPixel = 0;
+    uint16_t predictor = 1, planar = 1, fillOrder = 1, orientation = 1, extraSamples = 0;
+    uint32_t strips = 0;
+    bool tiled = false;
+    uint32_t t4t6Options = 0;
+    double xResolution = 0, yResolution = 0;
+    uint16_t resolutionUnit = 2;
+};
+bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& layout, std::string& error);
+// Where strip 0 lies in the file (checked to be inside it).
+bool TiffStrip0Location(const std::vector<uint8_t>& file, uint64_t& offset, uint64_t& size, std::string& error);
+// The raw (still compressed) bytes of strip 0.
+bool ReadTiffRawStrip0(const std::vector<uint8_t>& file, std::vector<uint8_t>& out, std::string& error);
+
+}  // namespace imaging
