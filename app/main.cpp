@@ -6,4 +6,6 @@ namespace {
 CPellacorApp theApp;
 }
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) { return AfxWinMain(instance); }
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    return AfxWinMain(instance);
+}

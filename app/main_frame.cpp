@@ -27,9 +27,9 @@ BOOL CMainFrame::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, 
 
     HookWindowCreate(this);
     CPellacorApp::LogTrace(L"CMainFrame::CreateEx: Before Win32 CreateWindowEx", 0);
-    HWND hwnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y,
-                                  cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance,
-                                  cs.lpCreateParams);
+    HWND hwnd =
+        ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y, cs.cx,
+                          cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     CPellacorApp::LogTrace(L"CMainFrame::CreateEx: After Win32 CreateWindowEx", 0);
     if (!UnhookWindowCreate()) PostNcDestroy();  // no window was ever attached: clean up
     if (hwnd == nullptr) return FALSE;

@@ -3,19 +3,25 @@
 #include <objbase.h>
 
 #include "app/main_frame.h"
-#include "framework/wnd.h"
 #include "app/trace.h"
 #include "app/watchdog.h"
+#include "framework/wnd.h"
 #include "res/resource.h"
 
 std::wstring g_className;
 HWND g_mainWindow = nullptr;
 
-CPellacorApp* GetPellacorApp() { return static_cast<CPellacorApp*>(AfxGetApp()); }
+CPellacorApp* GetPellacorApp() {
+    return static_cast<CPellacorApp*>(AfxGetApp());
+}
 
-CPellacorApp::CPellacorApp() { m_appName = L"Pellacor"; }
+CPellacorApp::CPellacorApp() {
+    m_appName = L"Pellacor";
+}
 
-void CPellacorApp::LogTrace(const wchar_t* text, int level) { Trace(text, level); }
+void CPellacorApp::LogTrace(const wchar_t* text, int level) {
+    Trace(text, level);
+}
 
 BOOL CPellacorApp::InitInstance() {
     if (g_className.empty()) g_className = L"PellacorClassName";

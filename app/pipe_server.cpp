@@ -45,8 +45,8 @@ DWORD WINAPI PipeServerThread(LPVOID) {
                 return 0;
             }
             first = false;
-            bool connected = ::ConnectNamedPipe(pipe.get(), nullptr) ||
-                             ::GetLastError() == ERROR_PIPE_CONNECTED;
+            bool connected =
+                ::ConnectNamedPipe(pipe.get(), nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED;
             if (!connected) continue;  // the instance is closed, a new one made
 
             HANDLE thread =
@@ -77,10 +77,9 @@ DWORD WINAPI InstanceThreadProcessComm(LPVOID param) {
             // older one, dispatched.
             if (!ReadWholePacket(pipe.get(), packet)) break;
             CPellacorApp::LogTrace(L"InstanceThreadProcessComm: Got a pipe message", 0);
-            LRESULT result = ::SendMessageW(g_mainWindow, UM_JOBPACKET, 0,
-                                            reinterpret_cast<LPARAM>(&packet));
-            if (const wchar_t* text = TraceTextFor(packet.command))
-                CPellacorApp::LogTrace(text, 0);
+            LRESULT result =
+                ::SendMessageW(g_mainWindow, UM_JOBPACKET, 0, reinterpret_cast<LPARAM>(&packet));
+            if (const wchar_t* text = TraceTextFor(packet.command)) CPellacorApp::LogTrace(text, 0);
             ApplyDispatchResult(packet, static_cast<int32_t>(result));
             DWORD written = 0;
             if (!::WriteFile(pipe.get(), &packet, sizeof packet, &written, nullptr) ||

@@ -7,7 +7,8 @@
 
 // Every instance is local-only; the first also claims the name, so that a process that created
 // the pipe before us makes the server fail instead of sharing the name with it.
-constexpr DWORD kPipeMode = PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
+constexpr DWORD kPipeMode =
+    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
 constexpr DWORD kPipeBufferSize = 4632;
 constexpr DWORD kPipeDefaultTimeoutMs = 5000;
 inline DWORD PipeOpenMode(bool firstInstance) {

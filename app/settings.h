@@ -14,7 +14,8 @@ constexpr const wchar_t* kKey = L"SOFTWARE\\Vantrel\\Orlenta\\Settings";
 struct TextValue {
     Hive hive;
     const wchar_t* name;
-    const wchar_t* fallback;  // null: the caller supplies it (resource text, folder) or there is none
+    const wchar_t*
+        fallback;  // null: the caller supplies it (resource text, folder) or there is none
 };
 
 struct NumberValue {
@@ -47,7 +48,9 @@ constexpr TextValue kLocation{Hive::LocalMachine, L"Location", nullptr};
 constexpr TextValue kEmailText{Hive::LocalMachine, L"EmailText", nullptr};  // string 112
 
 // The stored flags are "Yes" exactly: letter case and blanks count.
-inline bool IsYes(const std::wstring& text) { return text == L"Yes"; }
+inline bool IsYes(const std::wstring& text) {
+    return text == L"Yes";
+}
 
 // "SilentEncryptionLevel": "128" exactly is 128-bit, anything else 40-bit.
 inline uint32_t SilentEncryptionMode(const std::wstring& level) {

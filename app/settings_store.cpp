@@ -39,8 +39,8 @@ BOOL CPellacorApp::ReadRegDword(DWORD* result, HKEY root, const wchar_t* subkey,
     DWORD size = 0;
     // Only a value of exactly four bytes is a number; anything else is treated as absent rather
     // than read past the result.
-    if (!key || ::RegQueryValueExW(key.get(), name, nullptr, nullptr, nullptr, &size) !=
-                    ERROR_SUCCESS ||
+    if (!key ||
+        ::RegQueryValueExW(key.get(), name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS ||
         size != sizeof(DWORD)) {
         *result = fallback;
         return FALSE;
@@ -72,8 +72,8 @@ BOOL CPellacorApp::ReadRegString(std::wstring& result, HKEY root, const wchar_t*
     }
     // One spare character: stored data need not end in a zero.
     std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 2, L'\0');
-    if (::RegQueryValueExW(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
-                           &size) != ERROR_SUCCESS) {
+    if (::RegQueryValueExW(key.get(), name, nullptr, nullptr,
+                           reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS) {
         result = defaultText;
         return FALSE;
     }

@@ -6,7 +6,9 @@ namespace {
 std::atomic<TraceSink> traceSink{nullptr};
 }
 
-void SetTraceSink(TraceSink sink) { traceSink.store(sink); }
+void SetTraceSink(TraceSink sink) {
+    traceSink.store(sink);
+}
 
 void Trace(const wchar_t* text, int) {
     if (TraceSink sink = traceSink.load()) sink(text);

@@ -7,7 +7,8 @@
 #include "framework/handles.h"
 
 namespace {
-using NtQueryInformationProcessFn = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+using NtQueryInformationProcessFn = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG,
+                                                     PULONG);
 }
 
 DWORD GetParentProcessId(DWORD processId) {

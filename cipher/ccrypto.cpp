@@ -9,7 +9,7 @@
 namespace {
 
 class CryptKey {
-  public:
+public:
     CryptKey() = default;
     CryptKey(const CryptKey&) = delete;
     CryptKey& operator=(const CryptKey&) = delete;
@@ -19,12 +19,12 @@ class CryptKey {
     HCRYPTKEY* Out() { return &key_; }
     HCRYPTKEY get() const { return key_; }
 
-  private:
+private:
     HCRYPTKEY key_ = 0;
 };
 
 class CryptHash {
-  public:
+public:
     CryptHash() = default;
     CryptHash(const CryptHash&) = delete;
     CryptHash& operator=(const CryptHash&) = delete;
@@ -34,7 +34,7 @@ class CryptHash {
     HCRYPTHASH* Out() { return &hash_; }
     HCRYPTHASH get() const { return hash_; }
 
-  private:
+private:
     HCRYPTHASH hash_ = 0;
 };
 

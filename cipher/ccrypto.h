@@ -9,7 +9,7 @@
 // The older path: a per-container key-exchange pair wraps a fresh RC4 session key for every
 // text. Made for one call and destroyed after it; the destructor releases the context.
 class CCrypto {
-  public:
+public:
     static constexpr const char* kContainer = "LMKUBAG_UAZVELD_4_7";
 
     // Always the base provider in the library; tests name another to run the same steps where
@@ -23,7 +23,7 @@ class CCrypto {
     HRESULT Protect(const std::string& clear, std::string& printable);
     HRESULT Restore(const std::string& printable, std::string& clear);
 
-  private:
+private:
     HRESULT SetUp();
     HRESULT Run(HRESULT (CCrypto::*step)(const std::string&, std::string&), const std::string& in,
                 std::string& out);

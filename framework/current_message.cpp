@@ -5,7 +5,9 @@ namespace {
 thread_local MSG currentMessage{};
 }
 
-const MSG* GetCurrentMessage() { return &currentMessage; }
+const MSG* GetCurrentMessage() {
+    return &currentMessage;
+}
 
 ScopedCurrentMessage::ScopedCurrentMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     : saved_(currentMessage) {
@@ -15,6 +17,8 @@ ScopedCurrentMessage::ScopedCurrentMessage(HWND hwnd, UINT message, WPARAM wPara
     currentMessage.lParam = lParam;
 }
 
-ScopedCurrentMessage::~ScopedCurrentMessage() { currentMessage = saved_; }
+ScopedCurrentMessage::~ScopedCurrentMessage() {
+    currentMessage = saved_;
+}
 
 }  // namespace fw

@@ -57,4 +57,6 @@ BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM) {
     }
 }
 
-void CFrameWnd::OnClose() { DestroyWindow(); }
+void CFrameWnd::OnClose() {
+    DestroyWindow();
+}

@@ -6,11 +6,14 @@ namespace {
 CWinApp* currentApp = nullptr;
 }
 
-CWinApp* AfxGetApp() { return currentApp; }
+CWinApp* AfxGetApp() {
+    return currentApp;
+}
 
 HINSTANCE AfxGetInstanceHandle() {
-    return currentApp != nullptr && currentApp->m_hInstance != nullptr ? currentApp->m_hInstance
-                                                                       : ::GetModuleHandleW(nullptr);
+    return currentApp != nullptr && currentApp->m_hInstance != nullptr
+               ? currentApp->m_hInstance
+               : ::GetModuleHandleW(nullptr);
 }
 
 CWinApp::CWinApp() {
@@ -23,11 +26,17 @@ CWinApp::~CWinApp() {
     if (currentApp == this) currentApp = nullptr;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
-int CWinApp::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
+int CWinApp::ExitInstance() {
+    return static_cast<int>(m_msgCur.wParam);
+}
 
-BOOL CWinApp::OnIdle(LONG) { return FALSE; }
+BOOL CWinApp::OnIdle(LONG) {
+    return FALSE;
+}
 
 BOOL CWinApp::PreTranslateMessage(MSG* msg) {
     for (HWND hwnd = msg->hwnd; hwnd != nullptr; hwnd = ::GetParent(hwnd)) {

@@ -32,13 +32,15 @@ bool Measure(HANDLE pipe, int packets, Figures& figures) {
         ::QueryPerformanceCounter(&begin);
         if (!client::RoundTrip(pipe, request, reply) || reply.jobId != i) return false;
         ::QueryPerformanceCounter(&end);
-        latencies.push_back(1e6 * double(end.QuadPart - begin.QuadPart) / double(frequency.QuadPart));
+        latencies.push_back(1e6 * double(end.QuadPart - begin.QuadPart) /
+                            double(frequency.QuadPart));
     }
     ::QueryPerformanceCounter(&stop);
     std::sort(latencies.begin(), latencies.end());
     figures.medianUs = latencies[latencies.size() / 2];
     figures.p99Us = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-    figures.perSecond = packets / (double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart));
+    figures.perSecond =
+        packets / (double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart));
     return true;
 }
 
@@ -96,10 +98,12 @@ int RunBenchmark(const std::wstring& pipeName, DWORD waitMs, int packets) {
     }
     ::WaitForSingleObject(serverProcess.get(), 5000);
     if (!ok) return 2;
-    std::printf("%d round trips of one %zu-byte packet on one connection\n", packets, kPipePacketSize);
+    std::printf("%d round trips of one %zu-byte packet on one connection\n", packets,
+                kPipePacketSize);
     Print("pellacor", pellacor);
     Print("bare pipe", baseline);
-    std::printf("ratio of rates (pellacor / bare pipe): %.2f\n", pellacor.perSecond / baseline.perSecond);
+    std::printf("ratio of rates (pellacor / bare pipe): %.2f\n",
+                pellacor.perSecond / baseline.perSecond);
     return 0;
 }
 
@@ -138,7 +142,8 @@ int RunStress(const std::wstring& pipeName, DWORD waitMs, int clients, int packe
             }
             for (int s = 0; s < packets; ++s) {
                 PipePacket request = client::MakePacket(kUnknownCommand, c), reply;
-                std::wstring tag = L"client " + std::to_wstring(c) + L" packet " + std::to_wstring(s);
+                std::wstring tag =
+                    L"client " + std::to_wstring(c) + L" packet " + std::to_wstring(s);
                 WritePacketString(request.documentName, client::ToU16(tag));
                 WritePacketString(request.pageFile, client::ToU16(tag));
                 request.colorMode = s;
@@ -146,8 +151,10 @@ int RunStress(const std::wstring& pipeName, DWORD waitMs, int clients, int packe
                     lost += packets - s;
                     return;
                 }
-                if (std::memcmp(&request, &reply, sizeof reply) == 0) ++good;
-                else ++bad;
+                if (std::memcmp(&request, &reply, sizeof reply) == 0)
+                    ++good;
+                else
+                    ++bad;
             }
         });
     }

@@ -56,20 +56,34 @@ bool Parse(int argc, wchar_t** argv, Options& o) {
     for (int i = 2; i < argc; ++i) {
         std::wstring a = argv[i];
         auto next = [&]() -> const wchar_t* { return i + 1 < argc ? argv[++i] : L""; };
-        if (a == L"--pipe") o.pipeName = next();
-        else if (a == L"--wait") o.waitMs = std::wcstoul(next(), nullptr, 10);
-        else if (a == L"--name") o.documentName = next();
-        else if (a == L"--mono") o.colorMode = kColorModeMonochrome;
-        else if (a == L"--form") o.formName = next();
-        else if (a == L"--landscape") o.orientation = kOrientationLandscape;
-        else if (a == L"--command") o.command = std::wcstol(next(), nullptr, 10);
-        else if (a == L"--job") o.jobId = std::wcstol(next(), nullptr, 10);
-        else if (a == L"--chunks") o.chunks = ParseSizes(next());
-        else if (a == L"--send") o.sendBytes = std::wcstoul(next(), nullptr, 10);
-        else if (a == L"--clients") o.clients = std::wcstol(next(), nullptr, 10);
-        else if (a == L"--packets") o.packets = std::wcstol(next(), nullptr, 10);
-        else if (a.rfind(L"--", 0) == 0) return false;
-        else o.pages.push_back(a);
+        if (a == L"--pipe")
+            o.pipeName = next();
+        else if (a == L"--wait")
+            o.waitMs = std::wcstoul(next(), nullptr, 10);
+        else if (a == L"--name")
+            o.documentName = next();
+        else if (a == L"--mono")
+            o.colorMode = kColorModeMonochrome;
+        else if (a == L"--form")
+            o.formName = next();
+        else if (a == L"--landscape")
+            o.orientation = kOrientationLandscape;
+        else if (a == L"--command")
+            o.command = std::wcstol(next(), nullptr, 10);
+        else if (a == L"--job")
+            o.jobId = std::wcstol(next(), nullptr, 10);
+        else if (a == L"--chunks")
+            o.chunks = ParseSizes(next());
+        else if (a == L"--send")
+            o.sendBytes = std::wcstoul(next(), nullptr, 10);
+        else if (a == L"--clients")
+            o.clients = std::wcstol(next(), nullptr, 10);
+        else if (a == L"--packets")
+            o.packets = std::wcstol(next(), nullptr, 10);
+        else if (a.rfind(L"--", 0) == 0)
+            return false;
+        else
+            o.pages.push_back(a);
     }
     return true;
 }

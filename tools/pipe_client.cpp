@@ -16,8 +16,8 @@ std::wstring DefaultPipeName() {
 fw::UniqueKernelHandle Connect(const std::wstring& pipeName, DWORD waitMs) {
     DWORD start = ::GetTickCount();
     for (;;) {
-        fw::UniqueKernelHandle pipe(::CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                                  0, nullptr, OPEN_EXISTING, 0, nullptr));
+        fw::UniqueKernelHandle pipe(::CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                                  nullptr, OPEN_EXISTING, 0, nullptr));
         if (pipe) return pipe;
         DWORD error = ::GetLastError();
         if (::GetTickCount() - start >= waitMs) return fw::UniqueKernelHandle();
@@ -43,7 +43,9 @@ bool WriteInChunks(HANDLE pipe, const void* data, size_t size, const std::vector
     return true;
 }
 
-bool ReadReply(HANDLE pipe, PipePacket& reply) { return ReadWholePacket(pipe, reply); }
+bool ReadReply(HANDLE pipe, PipePacket& reply) {
+    return ReadWholePacket(pipe, reply);
+}
 
 bool RoundTrip(HANDLE pipe, const PipePacket& request, PipePacket& reply) {
     return WriteInChunks(pipe, &request, sizeof request, {}) && ReadReply(pipe, reply);
@@ -57,8 +59,12 @@ PipePacket MakePacket(int32_t command, int32_t jobId) {
     return packet;
 }
 
-std::u16string ToU16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string ToU16(const std::wstring& text) {
+    return std::u16string(text.begin(), text.end());
+}
 
-HWND FindPellacorWindow() { return ::FindWindowW(L"PellacorClassName", nullptr); }
+HWND FindPellacorWindow() {
+    return ::FindWindowW(L"PellacorClassName", nullptr);
+}
 
 }  // namespace client

@@ -23,7 +23,7 @@ const wchar_t kSettingsKey[] = L"SOFTWARE\\Vantrel\\Orlenta\\Settings";
 const size_t kBufferSize = 1024;
 
 class Module {
-  public:
+public:
     explicit Module(HMODULE module) : module_(module) {}
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
@@ -32,12 +32,12 @@ class Module {
     }
     HMODULE get() const { return module_; }
 
-  private:
+private:
     HMODULE module_;
 };
 
 class RegKey {
-  public:
+public:
     RegKey() = default;
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;
@@ -47,7 +47,7 @@ class RegKey {
     HKEY* Out() { return &key_; }
     HKEY get() const { return key_; }
 
-  private:
+private:
     HKEY key_ = nullptr;
 };
 

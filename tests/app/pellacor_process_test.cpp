@@ -29,7 +29,10 @@ TEST(Pellacor, EndsOnCloseExitCommandAndQuit) {
     } cases[] = {
         {"WM_CLOSE", [](HWND w) { ::PostMessageW(w, WM_CLOSE, 0, 0); }},
         {"ID_APP_EXIT", [](HWND w) { ::PostMessageW(w, WM_COMMAND, 0xE141, 0); }},
-        {"WM_QUIT", [](HWND w) { ::PostThreadMessageW(::GetWindowThreadProcessId(w, nullptr), WM_QUIT, 0, 0); }},
+        {"WM_QUIT",
+         [](HWND w) {
+             ::PostThreadMessageW(::GetWindowThreadProcessId(w, nullptr), WM_QUIT, 0, 0);
+         }},
     };
     for (const Case& c : cases) {
         Process process = Start(ProgramPath(L"Pellacor.exe"));
@@ -79,8 +82,9 @@ TEST(Pellacor, EndsSoonAfterItsParent) {
     ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inherit, 0));
     fw::UniqueKernelHandle reader(readEnd), writer(writeEnd);
     ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    Process launcher = Start(ProgramPath(L"pellacor-launch.exe"),
-                             L"--leave-after 300 \"" + ProgramPath(L"Pellacor.exe") + L"\"", writeEnd);
+    Process launcher =
+        Start(ProgramPath(L"pellacor-launch.exe"),
+              L"--leave-after 300 \"" + ProgramPath(L"Pellacor.exe") + L"\"", writeEnd);
     ASSERT_TRUE(launcher.handle);
     writer.reset();
     char text[32] = {};
@@ -88,7 +92,8 @@ TEST(Pellacor, EndsSoonAfterItsParent) {
     ASSERT_TRUE(::ReadFile(readEnd, text, sizeof text - 1, &got, nullptr));
     DWORD pellacorId = std::strtoul(text, nullptr, 10);
     Process pellacor;
-    pellacor.handle.reset(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pellacorId));
+    pellacor.handle.reset(
+        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pellacorId));
     ASSERT_TRUE(pellacor.handle);
 
     ASSERT_EQ(WaitForExit(launcher, 5000), 0);
@@ -115,9 +120,9 @@ TEST(Pellacor, PipeOfTheSessionRepliesWithoutAJobQueue) {
     struct Case {
         int32_t command, sentJobId, replyCommand, replyJobId;
     } cases[] = {
-        {4711, 5, 4711, 5},              // unknown: back as sent
+        {4711, 5, 4711, 5},                    // unknown: back as sent
         {CMD_STARTDOC, 999, CMD_STARTDOC, 0},  // refused: the id is overwritten
-        {CMD_ADD_PAGE, 41, 0, 41},       // no such job
+        {CMD_ADD_PAGE, 41, 0, 41},             // no such job
         {CMD_ENDDOC, 41, 0, 41},
     };
     for (const Case& c : cases) {

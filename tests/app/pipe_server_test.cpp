@@ -54,16 +54,17 @@ void RunClients(Clients... clients) {
     std::atomic<int> running{sizeof...(clients)};
     std::vector<std::thread> threads;
     (threads.emplace_back([&running, clients] {
-         clients();
-         --running;
-     }),
+        clients();
+        --running;
+    }),
      ...);
     while (running > 0) Pump();
     for (auto& t : threads) t.join();
 }
 
 void WaitForTrace(const wchar_t* text, size_t count) {
-    for (DWORD start = ::GetTickCount(); CountTraces(text) < count && ::GetTickCount() - start < 5000;)
+    for (DWORD start = ::GetTickCount();
+         CountTraces(text) < count && ::GetTickCount() - start < 5000;)
         Pump();
     ASSERT_EQ(CountTraces(text), count) << "waiting for trace";
 }
@@ -123,7 +124,7 @@ TEST_F(PipeServer, ClientThatClosesWithoutWritingIsNotDispatched) {
     EXPECT_TRUE(received.empty());
     std::lock_guard<std::mutex> lock(traceMutex);
     EXPECT_EQ(traces, (std::vector<std::wstring>{L"InstanceThreadProcessComm: Entry",
-                                                  L"InstanceThreadProcessComm: Exit"}));
+                                                 L"InstanceThreadProcessComm: Exit"}));
 }
 
 TEST_F(PipeServer, ReplyCarriesTheResultOfTheMainWindow) {
@@ -132,9 +133,12 @@ TEST_F(PipeServer, ReplyCarriesTheResultOfTheMainWindow) {
         LRESULT result;
         int32_t replyCommand, replyJobId;
     } cases[] = {
-        {CMD_STARTDOC, 41, CMD_STARTDOC, 41}, {CMD_STARTDOC, 0, CMD_STARTDOC, 0},
-        {CMD_ADD_PAGE, 1, CMD_ADD_PAGE, 7},   {CMD_ADD_PAGE, 0, 0, 7},
-        {CMD_ENDDOC, 1, CMD_ENDDOC, 7},       {CMD_ENDDOC, 0, 0, 7},
+        {CMD_STARTDOC, 41, CMD_STARTDOC, 41},
+        {CMD_STARTDOC, 0, CMD_STARTDOC, 0},
+        {CMD_ADD_PAGE, 1, CMD_ADD_PAGE, 7},
+        {CMD_ADD_PAGE, 0, 0, 7},
+        {CMD_ENDDOC, 1, CMD_ENDDOC, 7},
+        {CMD_ENDDOC, 0, 0, 7},
         {-5, 1, -5, 7},
     };
     fw::UniqueKernelHandle pipe;
@@ -200,7 +204,8 @@ TEST_F(PipeServer, HalfAPacketIsNeverDispatched) {
     EXPECT_TRUE(brokenOk);
     EXPECT_EQ(othersOk, 20);
     EXPECT_EQ(received.size(), 21u);
-    for (const PipePacket& packet : received) EXPECT_NE(packet.jobId, 2) << "half packet dispatched";
+    for (const PipePacket& packet : received)
+        EXPECT_NE(packet.jobId, 2) << "half packet dispatched";
 }
 
 TEST_F(PipeServer, TwoClientsConnectedAtOnceAreBothServed) {

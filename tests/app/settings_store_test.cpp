@@ -23,7 +23,8 @@ TEST(SettingsStore, FirstReadWithoutKeyGivesDefaultAndLeavesEmptyKey) {
     ASSERT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, settings::kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
     std::wstring text;
     EXPECT_FALSE(CPellacorApp::ReadRegString(text, HKEY_CURRENT_USER, settings::kKey,
-                                             settings::kSilentMode.name, settings::kSilentMode.fallback));
+                                             settings::kSilentMode.name,
+                                             settings::kSilentMode.fallback));
     EXPECT_EQ(text, L"No");
 
     ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, settings::kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
@@ -48,7 +49,7 @@ TEST(SettingsStore, StringsReadUpToTheirFirstZero) {
         const wchar_t* expected;
         BOOL read;
     } cases[] = {
-        {L"NoZero", L"abc", TRUE}, {L"Inner", L"ab", TRUE},     {L"Empty", L"", TRUE},
+        {L"NoZero", L"abc", TRUE}, {L"Inner", L"ab", TRUE},      {L"Empty", L"", TRUE},
         {L"OddSize", L"xy", TRUE}, {L"Missing", L"dflt", FALSE},
     };
     for (const Case& c : cases) {
@@ -81,8 +82,9 @@ TEST(SettingsStore, NumbersAreExactlyFourBytes) {
     for (const Case& c : cases) {
         // Guards on both sides show a write past the 32-bit result.
         DWORD guarded[3] = {0xAAAAAAAA, 0, 0xBBBBBBBB};
-        EXPECT_EQ(CPellacorApp::ReadRegDword(&guarded[1], HKEY_CURRENT_USER, kTestKey, c.name, 1015),
-                  c.read)
+        EXPECT_EQ(
+            CPellacorApp::ReadRegDword(&guarded[1], HKEY_CURRENT_USER, kTestKey, c.name, 1015),
+            c.read)
             << c.name;
         EXPECT_EQ(guarded[1], c.expected) << c.name;
         EXPECT_EQ(guarded[0], 0xAAAAAAAAu);

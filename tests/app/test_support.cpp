@@ -36,7 +36,8 @@ HWND WaitForPellacorWindow(DWORD processId, DWORD ms) {
     DWORD start = ::GetTickCount();
     do {
         for (HWND hwnd = ::FindWindowExW(nullptr, nullptr, L"PellacorClassName", nullptr);
-             hwnd != nullptr; hwnd = ::FindWindowExW(nullptr, hwnd, L"PellacorClassName", nullptr)) {
+             hwnd != nullptr;
+             hwnd = ::FindWindowExW(nullptr, hwnd, L"PellacorClassName", nullptr)) {
             DWORD owner = 0;
             ::GetWindowThreadProcessId(hwnd, &owner);
             if (owner == processId) return hwnd;
@@ -58,7 +59,9 @@ MessageBoxAnswerer::MessageBoxAnswerer(int button, DWORD timeoutMs)
     thread_.reset(::CreateThread(nullptr, 0, &Run, this, 0, nullptr));
 }
 
-MessageBoxAnswerer::~MessageBoxAnswerer() { Text(); }
+MessageBoxAnswerer::~MessageBoxAnswerer() {
+    Text();
+}
 
 std::wstring MessageBoxAnswerer::Text() {
     if (thread_) {

@@ -11,7 +11,7 @@
 // Answers every dialog-class window ("#32770") of this process with OK while it lives, and
 // keeps the texts they showed: a message box would otherwise block a headless run for ever.
 class MessageBoxAnswerer {
-  public:
+public:
     MessageBoxAnswerer();
     MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
     MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
@@ -21,7 +21,7 @@ class MessageBoxAnswerer {
     std::vector<std::string> Texts();
     void Clear();
 
-  private:
+private:
     void Watch();
 
     std::atomic<bool> stop_{false};

@@ -32,7 +32,7 @@ std::string WithoutLineBreaks(std::string text) {
 }
 
 class VaultineDll : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         module_ = LoadLibraryW(BesideTestProgram(L"Vaultine.dll").c_str());
         ASSERT_NE(module_, nullptr);

@@ -112,7 +112,8 @@ TEST_F(Framework, MessageBoxShowsStringTableText) {
     testing_support::MessageBoxAnswerer answer(IDOK);
     EXPECT_EQ(AfxMessageBox(AFX_IDP_PARSE_STRING_SIZE), IDOK);
     EXPECT_EQ(answer.Text(), L"Please enter no more than %1 characters.");
-    EXPECT_EQ(fw::FormatString1(L"no more than %1 characters", L"255"), L"no more than 255 characters");
+    EXPECT_EQ(fw::FormatString1(L"no more than %1 characters", L"255"),
+              L"no more than 255 characters");
 }
 
 }  // namespace

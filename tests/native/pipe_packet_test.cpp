@@ -21,9 +21,12 @@ TEST(PipePacket, ReplyFollowsCommandAndResult) {
     } cases[] = {
         {CMD_STARTDOC, 41, CMD_STARTDOC, 41},  // job id assigned
         {CMD_STARTDOC, 0, CMD_STARTDOC, 0},    // refused: the sent id is overwritten too
-        {CMD_ADD_PAGE, 1, CMD_ADD_PAGE, 777},  {CMD_ADD_PAGE, 0, 0, 777},
-        {CMD_ENDDOC, 1, CMD_ENDDOC, 777},      {CMD_ENDDOC, 0, 0, 777},
-        {4711, 0, 4711, 777},                  {0, 5, 0, 777},
+        {CMD_ADD_PAGE, 1, CMD_ADD_PAGE, 777},
+        {CMD_ADD_PAGE, 0, 0, 777},
+        {CMD_ENDDOC, 1, CMD_ENDDOC, 777},
+        {CMD_ENDDOC, 0, 0, 777},
+        {4711, 0, 4711, 777},
+        {0, 5, 0, 777},
     };
     for (const Case& c : cases) {
         PipePacket sent = Filled(c.command);

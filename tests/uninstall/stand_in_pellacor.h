@@ -13,7 +13,7 @@
 // WM_CLOSE messages each of these receives, the return of the message box and the WM_QUIT
 // that ends its message loop.
 class StandInPellacor {
-  public:
+public:
     StandInPellacor();
     StandInPellacor(const StandInPellacor&) = delete;
     StandInPellacor& operator=(const StandInPellacor&) = delete;
@@ -25,7 +25,7 @@ class StandInPellacor {
     bool WaitUntilDone(DWORD milliseconds);
     std::vector<std::string> Events();
 
-  private:
+private:
     static DWORD WINAPI ThreadMain(void* self);
     static LRESULT CALLBACK RecordPosted(int code, WPARAM removal, LPARAM message);
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM, LPARAM);

@@ -65,7 +65,7 @@ bool DriverExists() {
 }
 
 class UncoilDll : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         module_ = LoadLibraryW(BesideTestProgram(L"Uncoil.dll").c_str());
         ASSERT_NE(module_, nullptr);
