@@ -27,6 +27,7 @@ public:
     BOOL IsFirstInstance();
 
     static void LogTrace(const wchar_t* text, int level);
+    void OpenUrlInBrowser(const wchar_t* url, HWND owner);
 
     // Registry values: reads give the default and FALSE when the value cannot be read.
     static BOOL ReadRegDword(DWORD* result, HKEY root, const wchar_t* subkey, const wchar_t* name,

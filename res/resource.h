@@ -3,6 +3,11 @@
 
 #define IDR_MAINFRAME 128  // icon and menu of the hidden frame
 
+#define IDD_ABOUTBOX 100
+#define IDC_CHECK_FOR_UPDATES 1020
+#define IDC_ABOUT_VERSION 1021
+#define IDC_QUESTIONS 1022
+
 #define IDS_ABOUT_MENU 101
 #define IDS_SAVE_ERROR 103
 #define IDS_IMAGING_PAGE 108

@@ -1,0 +1,58 @@
+#include "pdf/about_dlg.h"
+
+#include <string>
+
+#include "app/module_version.h"
+#include "app/pellacor_app.h"
+#include "app/web_links.h"
+#include "res/resource.h"
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+
+CAboutDlg::~CAboutDlg() = default;
+
+BOOL CAboutDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CModuleVersion version;
+    if (version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str())) {
+        HWND line = GetDlgItem(IDC_ABOUT_VERSION);
+        wchar_t text[256] = L"";
+        ::GetWindowTextW(line, text, 256);
+        ::SetWindowTextW(line, (text + version.GetStringValue(L"ProductVersion")).c_str());
+    }
+    return TRUE;
+}
+
+BOOL CAboutDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED) {
+        switch (LOWORD(wParam)) {
+            case IDC_CHECK_FOR_UPDATES:
+                OnCheckForUpdates();
+                return TRUE;
+            case IDC_QUESTIONS:
+                OnFrequentlyAskedQuestions();
+                return TRUE;
+        }
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+void CAboutDlg::OnCheckForUpdates() {
+    FollowWebLink(&web_links::UpdatesAddress);
+}
+
+void CAboutDlg::OnFrequentlyAskedQuestions() {
+    FollowWebLink(&web_links::QuestionsAddress);
+}
+
+void CAboutDlg::FollowWebLink(std::wstring (*address)(const std::wstring& version)) {
+    CModuleVersion version;
+    if (!version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str())) return;
+    std::wstring url = address(version.GetStringValue(L"ProductVersion"));
+    // The owner may hold the top-most place, which would keep the browser behind it.
+    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+    if (owner != nullptr)
+        ::SetWindowPos(owner, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    if (CPellacorApp* app = GetPellacorApp()) app->OpenUrlInBrowser(url.c_str(), m_hWnd);
+    OnOK();
+}
