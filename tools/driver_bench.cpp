@@ -1,6 +1,7 @@
 #include "tools/driver_bench.h"
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,28 +21,37 @@ struct Figures {
     double medianUs = 0, p99Us = 0, perSecond = 0;
 };
 
-bool Measure(HANDLE pipe, int packets, Figures& figures) {
-    LARGE_INTEGER frequency, begin, end, start, stop;
-    ::QueryPerformanceFrequency(&frequency);
+// Latencies and time of one side of the comparison, gathered over many short rounds.
+struct Side {
+    HANDLE pipe;
     std::vector<double> latencies;
-    latencies.reserve(static_cast<size_t>(packets));
+    double seconds = 0;
+};
+
+bool RunRound(Side& side, int packets, int32_t& sequence) {
+    LARGE_INTEGER frequency, begin, end;
+    ::QueryPerformanceFrequency(&frequency);
     PipePacket request = client::MakePacket(kUnknownCommand), reply;
-    ::QueryPerformanceCounter(&start);
     for (int i = 0; i < packets; ++i) {
-        request.jobId = i;
+        request.jobId = ++sequence;
         ::QueryPerformanceCounter(&begin);
-        if (!client::RoundTrip(pipe, request, reply) || reply.jobId != i) return false;
+        if (!client::RoundTrip(side.pipe, request, reply) || reply.jobId != sequence) return false;
         ::QueryPerformanceCounter(&end);
-        latencies.push_back(1e6 * double(end.QuadPart - begin.QuadPart) /
-                            double(frequency.QuadPart));
+        double seconds = double(end.QuadPart - begin.QuadPart) / double(frequency.QuadPart);
+        side.latencies.push_back(1e6 * seconds);
+        side.seconds += seconds;
     }
-    ::QueryPerformanceCounter(&stop);
-    std::sort(latencies.begin(), latencies.end());
-    figures.medianUs = latencies[latencies.size() / 2];
-    figures.p99Us = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-    figures.perSecond =
-        packets / (double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart));
     return true;
+}
+
+Figures Summarise(Side& side) {
+    Figures figures;
+    std::sort(side.latencies.begin(), side.latencies.end());
+    size_t n = side.latencies.size();
+    figures.medianUs = side.latencies[n / 2];
+    figures.p99Us = side.latencies[std::min(n - 1, n * 99 / 100)];
+    figures.perSecond = double(n) / side.seconds;
+    return figures;
 }
 
 void Print(const char* what, const Figures& f) {
@@ -50,7 +60,7 @@ void Print(const char* what, const Figures& f) {
 }
 
 struct ProcessFigures {
-    DWORD handles = 0;
+    DWORD handles = 0, threads = 0;
     SIZE_T privateBytes = 0, workingSet = 0;
 };
 
@@ -62,6 +72,13 @@ bool ReadProcessFigures(HANDLE process, ProcessFigures& figures) {
                                    sizeof memory))
         return false;
     figures.privateBytes = memory.PrivateUsage;
+    DWORD id = ::GetProcessId(process);
+    fw::UniqueKernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot.get(), &entry); more;
+         more = ::Thread32Next(snapshot.get(), &entry))
+        figures.threads += entry.th32OwnerProcessID == id;
     figures.workingSet = memory.WorkingSetSize;
     return true;
 }
@@ -70,14 +87,6 @@ bool ReadProcessFigures(HANDLE process, ProcessFigures& figures) {
 
 int RunBenchmark(const std::wstring& pipeName, DWORD waitMs, int packets) {
     if (packets <= 0) packets = 2000;
-    Figures pellacor, baseline;
-    {
-        fw::UniqueKernelHandle pipe = client::Connect(pipeName, waitMs);
-        if (!pipe || !Measure(pipe.get(), packets, pellacor)) {
-            std::fprintf(stderr, "driverclient: Pellacor round trips failed\n");
-            return 2;
-        }
-    }
     // The floor: the same client against an echo server in a process of its own, as Pellacor is.
     std::wstring echoName =
         L"\\\\.\\pipe\\PellacorBenchEcho" + std::to_wstring(::GetCurrentProcessId());
@@ -91,19 +100,33 @@ int RunBenchmark(const std::wstring& pipeName, DWORD waitMs, int packets) {
                           &startup, &server))
         return 2;
     fw::UniqueKernelHandle serverProcess(server.hProcess), serverThread(server.hThread);
-    bool ok;
-    {
-        fw::UniqueKernelHandle pipe = client::Connect(echoName, waitMs);
-        ok = pipe && Measure(pipe.get(), packets, baseline);
+
+    fw::UniqueKernelHandle pellacorPipe = client::Connect(pipeName, waitMs);
+    fw::UniqueKernelHandle echoPipe = client::Connect(echoName, waitMs);
+    if (!pellacorPipe || !echoPipe) {
+        std::fprintf(stderr, "driverclient: cannot connect for the benchmark\n");
+        return 2;
     }
+    // Short alternating rounds, so that a busy machine slows both sides alike.
+    Side pellacor{pellacorPipe.get(), {}, 0}, baseline{echoPipe.get(), {}, 0};
+    constexpr int kRound = 100;
+    int32_t sequence = 0;
+    for (int done = 0; done < packets; done += kRound) {
+        int n = std::min(kRound, packets - done);
+        if (!RunRound(pellacor, n, sequence) || !RunRound(baseline, n, sequence)) {
+            std::fprintf(stderr, "driverclient: round trips failed\n");
+            return 2;
+        }
+    }
+    echoPipe.reset();
     ::WaitForSingleObject(serverProcess.get(), 5000);
-    if (!ok) return 2;
-    std::printf("%d round trips of one %zu-byte packet on one connection\n", packets,
+
+    Figures p = Summarise(pellacor), b = Summarise(baseline);
+    std::printf("%d round trips of one %zu-byte packet on one connection, each side\n", packets,
                 kPipePacketSize);
-    Print("pellacor", pellacor);
-    Print("bare pipe", baseline);
-    std::printf("ratio of rates (pellacor / bare pipe): %.2f\n",
-                pellacor.perSecond / baseline.perSecond);
+    Print("pellacor", p);
+    Print("bare pipe", b);
+    std::printf("ratio of rates (pellacor / bare pipe): %.2f\n", p.perSecond / b.perSecond);
     return 0;
 }
 
@@ -164,6 +187,7 @@ int RunStress(const std::wstring& pipeName, DWORD waitMs, int clients, int packe
     std::printf("%d clients x %d packets: %ld matched, %ld mixed or changed, %ld lost\n", clients,
                 packets, good.load(), bad.load(), lost.load());
     if (haveFigures && ReadProcessFigures(process.get(), after)) {
+        std::printf("pellacor threads: %lu before, %lu after\n", before.threads, after.threads);
         std::printf("pellacor handles: %lu before, %lu after\n", before.handles, after.handles);
         std::printf("pellacor private bytes: %zu kB before, %zu kB after\n",
                     before.privateBytes / 1024, after.privateBytes / 1024);
