@@ -61,6 +61,13 @@ protected:
             seenOwner_ = ::GetWindow(box, GW_OWNER);
             seenVersionLine_ = TextOf(::GetDlgItem(box, IDC_ABOUT_VERSION));
             drive(box);
+            // A box that does not close would hang the test: report it and close it plainly.
+            DWORD start = ::GetTickCount();
+            while (::IsWindow(box) && ::GetTickCount() - start < 5000) ::Sleep(20);
+            if (::IsWindow(box)) {
+                ADD_FAILURE() << "the About box stayed open";
+                ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            }
         });
         CAboutDlg dialog;
         INT_PTR result = dialog.DoModal();
