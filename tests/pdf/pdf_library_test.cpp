@@ -1,0 +1,531 @@
+// The PDF library facade, checked by independent readers: qpdf --check, pdfinfo, pdfimages and
+// pdftoppm (natively; under Wine the in-process checks run alone).
+#include "pdf/pdf_library.h"
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "pdf/imaging_engine.h"
+#include "pdf/lead.h"
+#include "pdf/tiff_io.h"
+#include "tests/pdf/test_images.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using pdflib::PdfLibrary;
+using testimg::Rgb;
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifndef _WIN32
+constexpr bool kTools = true;
+#else
+constexpr bool kTools = false;
+#endif
+
+// Runs a command, returns its standard output (and its exit status in `status`).
+std::string Shell(const std::string& command, int* status = nullptr) {
+#ifndef _WIN32
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int rc = pclose(p);
+    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+#else
+    (void)command;
+    if (status) *status = -1;
+    return {};
+#endif
+}
+
+// pdfinfo aligns its columns with runs of blanks: one blank stands for any run.
+std::string Squeeze(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
+std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+void ExpectQpdfCheck(const fs::path& pdf, const std::string& password = "") {
+    if (!kTools) return;
+    int status = 0;
+    const std::string out = Shell("qpdf --check " + (password.empty() ? "" : "--password=" + password + " ") + Q(pdf), &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("No syntax or stream encoding errors"), std::string::npos) << out;
+}
+
+// The words of pdfimages -list's row for the first image.
+std::vector<std::string> FirstImageRow(const fs::path& pdf) {
+    std::istringstream lines(Shell("pdfimages -list " + Q(pdf)));
+    std::string line;
+    for (int i = 0; i < 3 && std::getline(lines, line); ++i) {}
+    std::istringstream words(line);
+    std::vector<std::string> v;
+    std::string w;
+    while (words >> w) v.push_back(w);
+    return v;
+}
+
+// A crop of page 1 rendered at 300 dpi by pdftoppm, as RGB.
+std::vector<uint8_t> Render(const fs::path& pdf, const fs::path& dir, int x, int y, int w, int h) {
+    const fs::path base = dir / "render";
+    Shell("pdftoppm -r 300 -singlefile -f 1 -l 1 -x " + std::to_string(x) + " -y " + std::to_string(y) + " -W " +
+        std::to_string(w) + " -H " + std::to_string(h) + " " + Q(pdf) + " " + Q(base));
+    std::vector<uint8_t> ppm = testimg::ReadFile(base.string() + ".ppm");
+    // P6\n<w> <h>\n255\n
+    int fields = 0;
+    size_t i = 0;
+    while (i < ppm.size() && fields < 4) {
+        while (i < ppm.size() && std::isspace(ppm[i])) ++i;
+        while (i < ppm.size() && !std::isspace(ppm[i])) ++i;
+        ++fields;
+    }
+    if (fields < 4 || ppm.size() < i + 1 + size_t(w) * h * 3) return {};
+    return std::vector<uint8_t>(ppm.begin() + static_cast<ptrdiff_t>(i + 1), ppm.end());
+}
+
+// Builds a one-page Letter document the way page imaging does, drawing `image` centred at
+// `dpi`, and saves it.
+int MakeOnePage(PdfLibrary& pdf, const fs::path& image, int widthPx, int heightPx, int dpi, const fs::path& out,
+                const std::string& form = "Letter") {
+    const int doc = pdf.NewDocument();
+    EXPECT_EQ(pdf.SetMeasurementUnits(1), 1);
+    EXPECT_EQ(pdf.SetOrigin(1), 1);
+    EXPECT_EQ(pdf.SetPageSize(form), 1);
+    EXPECT_EQ(pdf.SetImageCompression(1), 1);
+    EXPECT_GT(pdf.AddImageFromFile(image, 1), 0) << pdf.LastError();
+    const double W = pdf.PageWidth(), H = pdf.PageHeight();
+    const double left = (W - widthPx * 25.4 / dpi) * 0.5, top = (H - heightPx * 25.4 / dpi) * 0.5;
+    EXPECT_EQ(pdf.DrawImage(left, top, W - left, H - top, 0, 0, 0), 1) << pdf.LastError();
+    EXPECT_EQ(pdf.SaveToFile(out), 1) << pdf.LastError();
+    return doc;
+}
+
+// Test patterns in blocks of 8 x 8 pixels: Splash stretches an image by up to a pixel and blends
+// its edges, so pixels are compared away from the block edges only.
+bool Ink(int x, int y) { return (x / 8 + y / 8 * 3) % 5 < 2; }
+Rgb Blocks(int x, int y) { return testimg::Pattern(x / 8, y / 8); }
+bool Inside(int x, int y) { return x % 8 >= 2 && x % 8 < 6 && y % 8 >= 2 && y % 8 < 6; }
+
+TEST(PdfLibrary, PageSizesComeFromTheFormNameAndLandscapeTurnsThem) {
+    testimg::TempDir dir;
+    struct Case {
+        std::string form;
+        double w, h;
+        const char* pdfinfo;
+    } cases[] = {
+        {"Letter", 215.9, 279.4, "612 x 792 pts (letter)"},
+        {"A4", 210, 297, "595.276 x 841.89 pts (A4)"},
+        {"Letter Landscape", 279.4, 215.9, "792 x 612 pts"},
+        {"Legal", 215.9, 355.6, "612 x 1008 pts"},
+        {"Envelope #10", 104.775, 241.3, "297 x 684 pts"},
+        {"B5 (JIS) Landscape", 257, 182, "728.504 x 515.90"},
+        {"No Such Form", 215.9, 279.4, "612 x 792 pts (letter)"},  // the default size stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        PdfLibrary pdf;
+        pdf.NewDocument();
+        pdf.SetMeasurementUnits(1);
+        pdf.SetOrigin(1);
+        EXPECT_EQ(pdf.SetPageSize(c.form), 1);
+        EXPECT_NEAR(pdf.PageWidth(), c.w, 0.01);
+        EXPECT_NEAR(pdf.PageHeight(), c.h, 0.01);
+        const fs::path out = dir.path / "size.pdf";
+        ASSERT_EQ(pdf.SaveToFile(out), 1) << pdf.LastError();
+        ExpectQpdfCheck(out);
+        if (kTools) EXPECT_NE(Shell("pdfinfo " + Q(out)).find(c.pdfinfo), std::string::npos) << Shell("pdfinfo " + Q(out));
+    }
+}
+
+struct ImageCase {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // writes the image file
+    int width, height;
+    const char* colour;  // pdfimages: rgb or gray
+    const char* bpc;
+    const char* enc;     // pdfimages: image (Flate) or ccitt
+    bool passedThrough;
+    std::function<Rgb(int, int)> expect;
+};
+
+void WriteWithLibtiff(const fs::path& p, int w, int h, uint16_t compression, uint16_t photometric, uint16_t fillOrder,
+                      const std::function<bool(int, int)>& ink) {
+    TIFF* t = TIFFOpen(p.string().c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(t, TIFFTAG_FILLORDER, fillOrder);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    std::vector<uint8_t> row(static_cast<size_t>((w + 7) / 8));
+    for (int y = 0; y < h; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (int x = 0; x < w; ++x) {
+            const bool one = ink(x, y) == (photometric == PHOTOMETRIC_MINISWHITE);
+            if (one) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+        TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
+    }
+    TIFFClose(t);
+}
+
+TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
+    testimg::TempDir dir;
+    const int W = 300, H = 240;  // 1 x 0.8 inch at 300 dpi
+    auto bw = [](int x, int y) { const uint8_t v = Ink(x, y) ? 0 : 255; return Rgb{v, v, v}; };
+    auto engineSave = [&](int bpp, const std::function<Rgb(int, int)>& colour) {
+        return [=](const fs::path& p) {
+            testimg::BmpSpec s{24, W, H, false, false, 40, {}};
+            const fs::path bmp = p.string() + ".bmp";
+            testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, colour));
+            CLead lead;
+            ASSERT_EQ(lead.LoadImageFile(bmp.wstring(), bpp == 1 ? 1 : 0, 0, 1), 0);
+            lead.SetXResolution(300);
+            lead.SetYResolution(300);
+            lead.SaveImageFile(p.wstring(), bpp == 1 ? 29 : 6, static_cast<short>(bpp), 0, 0);
+        };
+    };
+    const ImageCase cases[] = {
+        {"engine colour page", engineSave(24, Blocks), W, H, "rgb", "8", "image", false, Blocks},
+        {"engine black and white page", engineSave(1, bw), W, H, "gray", "1", "ccitt", true, bw},
+        {"G4 min-is-black, bits least significant first",
+         [&](const fs::path& p) { WriteWithLibtiff(p, W, H, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISBLACK, FILLORDER_LSB2MSB, Ink); },
+         W, H, "gray", "1", "ccitt", true, bw},
+        {"Deflate with predictor 2",
+         [&](const fs::path& p) {
+             imaging::Image img;
+             img.Allocate(imaging::PixelFormat::Rgb24, W, H);
+             for (int y = 0; y < H; ++y)
+                 for (int x = 0; x < W; ++x) {
+                     const Rgb c = Blocks(x, y);
+                     std::memcpy(img.Row(y) + 3 * x, &c, 3);
+                 }
+             std::vector<uint8_t> f;
+             std::string e;
+             ASSERT_TRUE(imaging::WriteTiffRgbDeflate(img, 6, f, e));
+             testimg::WriteFile(p, f);
+         },
+         W, H, "rgb", "8", "image", true, Blocks},
+        {"bilevel LZW (decoded, compressed again)",
+         [&](const fs::path& p) { WriteWithLibtiff(p, W, H, COMPRESSION_LZW, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, Ink); },
+         W, H, "gray", "1", "image", false, bw},
+        {"8-bit bitmap",
+         [&](const fs::path& p) {
+             testimg::BmpSpec s{8, W, H, false, false, 40, {{255, 0, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}}};
+             testimg::WriteFile(p, testimg::MakeBmp(s, [](int x, int y) { return (x / 8 + y / 8) % 4; }, nullptr));
+         },
+         W, H, "rgb", "8", "image", false,
+         [](int x, int y) {
+             const Rgb pal[] = {{255, 0, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}};
+             return pal[(x / 8 + y / 8) % 4];
+         }},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path image = dir.path / "image.tif", out = dir.path / "one.pdf";
+        c.make(image);
+        PdfLibrary pdf;
+        MakeOnePage(pdf, image, c.width, c.height, 300, out);
+        ExpectQpdfCheck(out);
+        if (!kTools) continue;
+        const std::vector<std::string> row = FirstImageRow(out);
+        ASSERT_GE(row.size(), 9u);
+        EXPECT_EQ(row[3], std::to_string(c.width));
+        EXPECT_EQ(row[4], std::to_string(c.height));
+        EXPECT_EQ(row[5], c.colour);
+        EXPECT_EQ(row[7], c.bpc);
+        EXPECT_EQ(row[8], c.enc);
+        // The image sits centred on the Letter page: at 300 dpi from (1125, 1530).
+        const int x0 = (2550 - c.width) / 2, y0 = (3300 - c.height) / 2;
+        const std::vector<uint8_t> px = Render(out, dir.path, x0, y0, c.width, c.height);
+        ASSERT_EQ(px.size(), size_t(c.width) * c.height * 3);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                if (!Inside(x, y)) continue;
+                const uint8_t* p = px.data() + (size_t(y) * c.width + x) * 3;
+                const Rgb want = c.expect(x, y);
+                if (std::abs(p[0] - want.r) > 8 || std::abs(p[1] - want.g) > 8 || std::abs(p[2] - want.b) > 8) {
+                    if (wrong++ == 0)
+                        ADD_FAILURE() << "first difference at " << x << "," << y << ": " << int(p[0]) << " " << int(p[1])
+                                      << " " << int(p[2]) << " instead of " << int(want.r) << " " << int(want.g) << " "
+                                      << int(want.b);
+                }
+            }
+        EXPECT_EQ(wrong, 0) << "pixels that differ from the source";
+    }
+}
+
+TEST(PdfLibrary, AnImageTwiceThePaperIsDrawnCentredWithEqualOverhangs) {
+    testimg::TempDir dir;
+    // 2 x Letter at 300 dpi would be 5100 x 6600 pixels; at 30 dpi the same paper size is 510 x 660.
+    testimg::BmpSpec s{24, 510, 660, false, false, 40, {}};
+    const fs::path bmp = dir.path / "big.bmp", out = dir.path / "big.pdf";
+    testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
+    PdfLibrary pdf;
+    MakeOnePage(pdf, bmp, 510, 660, 30, out);
+    ExpectQpdfCheck(out);
+    // Read the page's drawing back with qpdf: 1224 x 1584 points placed at (-306, -396).
+    QPDF q;
+    q.processFile(out.string().c_str());
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(q).getAllPages();
+    ASSERT_EQ(pages.size(), 1u);
+    std::string content;
+    for (QPDFObjectHandle& c : pages[0].getPageContents()) {
+        std::shared_ptr<Buffer> b = c.getStreamData();
+        content.append(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+    }
+    double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+    char name[32] = {};
+    ASSERT_EQ(std::sscanf(content.c_str(), "q %lf %lf %lf %lf %lf %lf cm %31s Do Q", &a, &b, &c, &d, &e, &f, name), 7) << content;
+    EXPECT_NEAR(a, 1224, 0.01);
+    EXPECT_NEAR(d, 1584, 0.01);
+    EXPECT_NEAR(e, -306, 0.01);
+    EXPECT_NEAR(f, -396, 0.01);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(c, 0);
+}
+
+// A small encrypted document made by this library.
+void MakeEncrypted(const fs::path& out, const fs::path& dir, int strength, const std::string& user, const std::string& owner) {
+    testimg::BmpSpec s{24, 30, 30, false, false, 40, {}};
+    const fs::path bmp = dir / "small.bmp";
+    testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
+    PdfLibrary pdf;
+    pdf.NewDocument();
+    pdf.SetMeasurementUnits(1);
+    pdf.SetOrigin(1);
+    ASSERT_GT(pdf.AddImageFromFile(bmp, 1), 0);
+    pdf.DrawImage(10, 10, 20, 20);
+    const int p = PdfLibrary::PermissionValue(1, 1, 1, 1, 1, 1, 1, 1);
+    EXPECT_EQ(p, -4);  // every permission bit set
+    ASSERT_EQ(pdf.Encrypt(owner, user, strength, p), 1);
+    ASSERT_EQ(pdf.SaveToFile(out), 1) << pdf.LastError();
+}
+
+TEST(PdfLibrary, EncryptsWithRc4At40And128Bits) {
+    testimg::TempDir dir;
+    for (int strength : {0, 1}) {
+        SCOPED_TRACE(strength);
+        const fs::path out = dir.path / "secret.pdf";
+        MakeEncrypted(out, dir.path, strength, "geheim", "geheim");
+        ExpectQpdfCheck(out, "geheim");
+        if (kTools) {
+            const std::string enc = Shell("qpdf --show-encryption --password=geheim " + Q(out));
+            EXPECT_NE(enc.find(strength == 0 ? "R = 2" : "R = 3"), std::string::npos) << enc;
+            const std::string info = Shell("pdfinfo -upw geheim " + Q(out));
+            EXPECT_NE(info.find("yes (print:yes copy:yes change:yes addNotes:yes algorithm:RC4)"), std::string::npos) << info;
+            EXPECT_NE(Shell("pdfinfo " + Q(out)).find("Incorrect password"), std::string::npos);
+        }
+        // The key length as a reader finds it in the encryption dictionary (40 when absent).
+        QPDF q;
+        q.processFile(out.string().c_str(), "geheim");
+        QPDFObjectHandle e = q.getTrailer().getKey("/Encrypt");
+        EXPECT_EQ(e.getKey("/Filter").getName(), "/Standard");
+        EXPECT_EQ(e.getKey("/V").getIntValue(), strength == 0 ? 1 : 2);
+        EXPECT_EQ(e.getKey("/Length").isInteger() ? e.getKey("/Length").getIntValue() : 40, strength == 0 ? 40 : 128);
+        PdfLibrary pdf;
+        ASSERT_EQ(pdf.LoadFromFile(out), 1);
+        EXPECT_EQ(pdf.TestPassword("wrong"), 0);
+        EXPECT_EQ(pdf.TestPassword(""), 0);
+        EXPECT_EQ(pdf.TestPassword("geheim"), 2);  // owner and user are the same
+    }
+}
+
+TEST(PdfLibrary, PasswordTestAnswersWrongNotEncryptedUnsupportedOrAccepted) {
+    testimg::TempDir dir;
+    const fs::path plain = dir.path / "plain.pdf", locked = dir.path / "locked.pdf";
+    {
+        PdfLibrary pdf;
+        pdf.NewDocument();
+        ASSERT_EQ(pdf.SaveToFile(plain), 1);
+    }
+    MakeEncrypted(locked, dir.path, 1, "user-pw", "owner-pw");
+    const fs::path fixtures = fs::path(PDF_FIXTURES);
+    struct Case {
+        fs::path file;
+        std::string password;
+        int result;
+    } cases[] = {
+        {plain, "", 3},
+        {plain, "anything", 3},
+        {locked, "", 0},
+        {locked, "wrong", 0},
+        {locked, "user-pw", 1},
+        {locked, "owner-pw", 2},
+        {fixtures / "pubsec.pdf", "", 4},
+        {fixtures / "pubsec.pdf", "x", 4},
+        {fixtures / "unknown-filter.pdf", "x", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string() + " / " + c.password);
+        PdfLibrary pdf;
+        ASSERT_EQ(pdf.LoadFromFile(c.file), 1) << pdf.LastError();
+        EXPECT_EQ(pdf.TestPassword(c.password), c.result);
+    }
+    PdfLibrary pdf;
+    const fs::path junk = dir.path / "junk.pdf";
+    testimg::WriteFile(junk, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'd', 'f'});
+    EXPECT_EQ(pdf.LoadFromFile(junk), 0);
+    EXPECT_EQ(pdf.LoadFromFile(dir.path / "missing.pdf"), 0);
+    EXPECT_FALSE(pdf.LastError().empty());
+}
+
+TEST(PdfLibrary, AppendingToAnEncryptedFileMergesThePagesInOrderWithoutItsEncryption) {
+    testimg::TempDir dir;
+    const fs::path existing = dir.path / "existing.pdf";
+    MakeEncrypted(existing, dir.path, 0, "pw", "pw");  // one Letter page
+    testimg::BmpSpec s{24, 20, 20, false, false, 40, {}};
+    const fs::path bmp = dir.path / "p.bmp";
+    testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
+
+    // The order of the end of a job: the new pages, then load, test, decrypt, append, save.
+    PdfLibrary pdf;
+    const int fresh = pdf.NewDocument();
+    pdf.SetMeasurementUnits(1);
+    pdf.SetOrigin(1);
+    for (const char* form : {"A4", "Legal Landscape"}) {
+        if (form[0] != 'A') pdf.NewPage();
+        pdf.SetPageSize(form);
+        ASSERT_GT(pdf.AddImageFromFile(bmp, 1), 0);
+        pdf.DrawImage(10, 10, 30, 30);
+    }
+    ASSERT_EQ(pdf.LoadFromFile(existing), 1);
+    ASSERT_EQ(pdf.TestPassword("pw"), 2);
+    ASSERT_EQ(pdf.RemoveEncryption(), 1);
+    const int loaded = pdf.SelectedDocument();
+    ASSERT_EQ(pdf.SelectDocument(loaded), 1);
+    ASSERT_EQ(pdf.AppendDocument(fresh), 1) << pdf.LastError();
+    EXPECT_EQ(pdf.SelectDocument(fresh), 0);  // appended documents are released
+    const fs::path out = dir.path / "merged.pdf";
+    ASSERT_EQ(pdf.SaveToFile(out), 1) << pdf.LastError();
+    EXPECT_EQ(pdf.ReleaseDocument(loaded), 1);
+    EXPECT_EQ(pdf.DocumentCount(), 0);
+    ExpectQpdfCheck(out);
+    if (kTools) {
+        const std::string info = Squeeze(Shell("pdfinfo -f 1 -l 3 " + Q(out)));
+        for (const char* line : {"Pages: 3", "Encrypted: no", "Page 1 size: 612 x 792", "Page 2 size: 595.276 x 841.89",
+                                 "Page 3 size: 1008 x 612"})
+            EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+        EXPECT_NE(Shell("pdfimages -list " + Q(out)).find("\n   3 "), std::string::npos);
+    }
+}
+
+TEST(PdfLibrary, AFailedSaveReportsFailureAndLeavesTheTargetAsItWas) {
+    testimg::TempDir dir;
+    PdfLibrary pdf;
+    pdf.NewDocument();
+    EXPECT_EQ(pdf.SaveToFile(dir.path / "no-such-folder" / "out.pdf"), 0);
+    EXPECT_FALSE(pdf.LastError().empty());
+    // A folder where the file should go cannot be replaced.
+    fs::create_directory(dir.path / "taken.pdf");
+    EXPECT_EQ(pdf.SaveToFile(dir.path / "taken.pdf"), 0);
+    EXPECT_TRUE(fs::is_directory(dir.path / "taken.pdf"));
+    for (const auto& e : fs::directory_iterator(dir.path)) EXPECT_EQ(e.path().extension(), ".pdf") << e.path();
+
+#ifndef _WIN32
+    // A disk that fills up half way: the write fails, the old file stays byte for byte.
+    const fs::path target = dir.path / "kept.pdf";
+    const std::vector<uint8_t> before = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
+    testimg::WriteFile(target, before);
+    testimg::BmpSpec s{24, 200, 200, false, false, 40, {}};
+    testimg::WriteFile(dir.path / "noise.bmp", testimg::MakeBmp(s, nullptr, [](int x, int y) {
+        return Rgb{static_cast<uint8_t>(x * y * 7919), static_cast<uint8_t>(x ^ (y * 31)), static_cast<uint8_t>(x * 131 + y)};
+    }));
+    ASSERT_GT(pdf.AddImageFromFile(dir.path / "noise.bmp", 1), 0);
+    pdf.DrawImage(0, 0, 100, 100);
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(pdf.SaveToFile(target) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save must report failure";
+    EXPECT_EQ(testimg::ReadFile(target), before);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path)) files += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(files, 0) << "no temporary file left";
+    // And with room, the same save replaces it.
+    ASSERT_EQ(pdf.SaveToFile(target), 1) << pdf.LastError();
+    ExpectQpdfCheck(target);
+#endif
+}
+
+TEST(PdfLibrary, UnicodeFileNamesWorkForImagesLoadingAndSaving) {
+    testimg::TempDir dir;
+    const fs::path folder = dir.path / fs::u8path(u8"Dokumente-文書-Документы");
+    fs::create_directories(folder);
+    const fs::path bmp = folder / fs::u8path(u8"Seite-ページ.bmp"), pdfPath = folder / fs::u8path(u8"Ergebnis-結果-Ελληνικά.pdf");
+    testimg::BmpSpec s{24, 16, 16, false, false, 40, {}};
+    testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
+    PdfLibrary pdf;
+    MakeOnePage(pdf, bmp, 16, 16, 300, pdfPath);
+    ASSERT_TRUE(fs::exists(pdfPath));
+    ExpectQpdfCheck(pdfPath);
+    PdfLibrary again;
+    ASSERT_EQ(again.LoadFromFile(pdfPath), 1) << again.LastError();
+    EXPECT_EQ(again.TestPassword(""), 3);
+    ASSERT_EQ(again.SaveToFile(pdfPath), 1) << again.LastError();  // in place over itself
+    ExpectQpdfCheck(pdfPath);
+}
+
+TEST(PdfLibrary, DocumentsBuiltSideBySideStaySeparate) {
+    testimg::TempDir dir;
+    testimg::BmpSpec s{24, 12, 12, false, false, 40, {}};
+    const fs::path bmp = dir.path / "p.bmp";
+    testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
+    PdfLibrary pdf;
+    const int a = pdf.NewDocument();
+    pdf.SetMeasurementUnits(1);
+    const int b = pdf.NewDocument();
+    pdf.SetMeasurementUnits(1);
+    ASSERT_NE(a, b);
+    for (int page = 0; page < 3; ++page)
+        for (int doc : {a, b}) {
+            if (doc == b && page == 2) continue;  // b gets 2 pages, a gets 3
+            ASSERT_EQ(pdf.SelectDocument(doc), 1);
+            if (page > 0) pdf.NewPage();
+            ASSERT_GT(pdf.AddImageFromFile(bmp, 1), 0);
+            ASSERT_EQ(pdf.DrawImage(10, 10, 50, 50), 1);
+        }
+    for (int doc : {a, b}) {
+        pdf.SelectDocument(doc);
+        const fs::path out = dir.path / ("doc" + std::to_string(doc) + ".pdf");
+        ASSERT_EQ(pdf.SaveToFile(out), 1);
+        ExpectQpdfCheck(out);
+        QPDF q;
+        q.processFile(out.string().c_str());
+        EXPECT_EQ(QPDFPageDocumentHelper(q).getAllPages().size(), doc == a ? 3u : 2u);
+        EXPECT_EQ(pdf.ReleaseDocument(doc), 1);
+    }
+    EXPECT_EQ(pdf.SelectedDocument(), 0);
+    EXPECT_EQ(pdf.AddImageFromFile(bmp, 1), 0);  // no document: a failure, not a crash
+}
+
+}  // namespace
