@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/cipher/message_box_answerer.h"
-#include "tests/cipher/test_paths.h"
+#include "tests/support/message_box_answerer.h"
+#include "tests/support/processes.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string WithoutLineBreaks(std::string text) {
 class VaultineDll : public ::testing::Test {
 protected:
     void SetUp() override {
-        module_ = LoadLibraryW(BesideTestProgram(L"Vaultine.dll").c_str());
+        module_ = LoadLibraryW(testing_support::ProgramPath(L"Vaultine.dll").c_str());
         ASSERT_NE(module_, nullptr);
         encrypt_ = Lookup("EncryptStringEx");
         decrypt_ = Lookup("DecryptStringEx");
@@ -65,7 +65,7 @@ protected:
     HMODULE module_ = nullptr;
     VaultineExport encrypt_ = nullptr;
     VaultineExport decrypt_ = nullptr;
-    MessageBoxAnswerer boxes_;
+    testing_support::MessageBoxAnswerer boxes_;
 };
 
 TEST_F(VaultineDll, RoundTripsInLinesOfAtMost76Characters) {
@@ -110,7 +110,7 @@ TEST_F(VaultineDll, DamagedTextRestoresToEmptyAfterShowingTheError) {
     for (const std::string& damaged : cases) {
         boxes_.Clear();
         EXPECT_EQ(Decrypt(damaged), "") << damaged;
-        const std::vector<std::string> texts = boxes_.Texts();
+        const std::vector<std::wstring> texts = boxes_.Texts();
         ASSERT_EQ(texts.size(), 1u) << damaged;
         EXPECT_FALSE(texts[0].empty()) << "the box shows the system's message";
     }

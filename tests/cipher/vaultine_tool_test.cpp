@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "tests/cipher/test_paths.h"
+#include "tests/support/processes.h"
 
 namespace {
 
 DWORD RunTool(const std::wstring& arguments) {
-    std::wstring commandLine = L"\"" + BesideTestProgram(L"vaultine-tool.exe") + L"\" " + arguments;
+    std::wstring commandLine = L"\"" + testing_support::ProgramPath(L"vaultine-tool.exe") + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -44,7 +44,7 @@ std::string ReadSetting(const wchar_t* name) {
 
 TEST(VaultineTool, StoresBothSilentPasswordValuesEnciphered) {
     ASSERT_EQ(RunTool(L"store \"pass word\""), 0u);
-    HMODULE library = LoadLibraryW(BesideTestProgram(L"Vaultine.dll").c_str());
+    HMODULE library = LoadLibraryW(testing_support::ProgramPath(L"Vaultine.dll").c_str());
     ASSERT_NE(library, nullptr);
     auto decrypt = reinterpret_cast<VaultineExport>(
         reinterpret_cast<void*>(GetProcAddress(library, "DecryptStringEx")));

@@ -7,7 +7,7 @@
 #include "framework/framework_res.h"
 #include "framework/message_box.h"
 #include "framework/win_app.h"
-#include "tests/app/test_support.h"
+#include "tests/support/message_box_answerer.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_F(Framework, ModelessDialogExchangesAndEnforcesTheLimit) {
     ::SetWindowTextW(edit, L"abcdefgh");
     testing_support::MessageBoxAnswerer answer;
     EXPECT_FALSE(dialog.UpdateData(TRUE));
-    EXPECT_EQ(answer.Text(), L"Please enter no more than 5 characters.");
+    EXPECT_EQ(answer.WaitForText(), L"Please enter no more than 5 characters.");
     EXPECT_EQ(::GetFocus(), edit);
 
     ::SetWindowTextW(edit, L"abcde");
@@ -111,7 +111,7 @@ TEST_F(Framework, DefaultPassesOnTheMessageBeingHandled) {
 TEST_F(Framework, MessageBoxShowsStringTableText) {
     testing_support::MessageBoxAnswerer answer(IDOK);
     EXPECT_EQ(AfxMessageBox(AFX_IDP_PARSE_STRING_SIZE), IDOK);
-    EXPECT_EQ(answer.Text(), L"Please enter no more than %1 characters.");
+    EXPECT_EQ(answer.WaitForText(), L"Please enter no more than %1 characters.");
     EXPECT_EQ(fw::FormatString1(L"no more than %1 characters", L"255"),
               L"no more than 255 characters");
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cipher/test_paths.h"
+#include "tests/support/processes.h"
 #include "tests/uninstall/stand_in_pellacor.h"
 
 namespace {
@@ -67,7 +67,7 @@ bool DriverExists() {
 class UncoilDll : public ::testing::Test {
 protected:
     void SetUp() override {
-        module_ = LoadLibraryW(BesideTestProgram(L"Uncoil.dll").c_str());
+        module_ = LoadLibraryW(testing_support::ProgramPath(L"Uncoil.dll").c_str());
         ASSERT_NE(module_, nullptr);
         initialize_ = Lookup("UninstInitialize");
         unInitialize_ = Lookup("UninstUnInitialize");

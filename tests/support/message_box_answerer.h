@@ -1,3 +1,5 @@
+// Message boxes block a headless run: this answers every dialog-class window ("#32770") of the
+// process while it lives, with the button given, and keeps the texts they showed.
 #pragma once
 
 #include <windows.h>
@@ -8,25 +10,30 @@
 #include <thread>
 #include <vector>
 
-// Answers every dialog-class window ("#32770") of this process with OK while it lives, and
-// keeps the texts they showed: a message box would otherwise block a headless run for ever.
+namespace testing_support {
+
 class MessageBoxAnswerer {
 public:
-    MessageBoxAnswerer();
+    explicit MessageBoxAnswerer(int button = IDOK);
     MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
     MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
     ~MessageBoxAnswerer();
 
     // Texts of the boxes answered so far, oldest first.
-    std::vector<std::string> Texts();
+    std::vector<std::wstring> Texts();
     void Clear();
+    // The first box's text, waiting up to `ms` for one; empty when none came.
+    std::wstring WaitForText(DWORD ms = 5000);
 
 private:
     void Watch();
 
+    const int button_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<HWND> answered_;
-    std::vector<std::string> texts_;
+    std::vector<std::wstring> texts_;
     std::thread thread_;
 };
+
+}  // namespace testing_support
