@@ -38,8 +38,12 @@ Scaling::Scaling(Size screen, Size design, bool scaleToScreen)
     if (design_.height <= 0) screen_.height = design_.height = 1;
 }
 
-int Scaling::X(int value) const { return MulDivTruncate(value, screen_.width, design_.width); }
-int Scaling::Y(int value) const { return MulDivTruncate(value, screen_.height, design_.height); }
+int Scaling::X(int value) const {
+    return MulDivTruncate(value, screen_.width, design_.width);
+}
+int Scaling::Y(int value) const {
+    return MulDivTruncate(value, screen_.height, design_.height);
+}
 
 Size DialogWindowSize(Size picture, const Scaling& scaling, const FrameMetrics& frame) {
     return {scaling.X(picture.width) + 2 * frame.frameX,

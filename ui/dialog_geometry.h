@@ -21,8 +21,12 @@ struct Rect {
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
 };
-inline bool operator==(Point a, Point b) { return a.x == b.x && a.y == b.y; }
-inline bool operator==(Size a, Size b) { return a.width == b.width && a.height == b.height; }
+inline bool operator==(Point a, Point b) {
+    return a.x == b.x && a.y == b.y;
+}
+inline bool operator==(Size a, Size b) {
+    return a.width == b.width && a.height == b.height;
+}
 inline bool operator==(const Rect& a, const Rect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -78,7 +82,7 @@ struct RoundedShape {
 
     // The parts in the order they are combined: two rectangles, then the ellipses top-left,
     // top-right, bottom-left, bottom-right (each given by its bounding box).
-    Rect CrossBar() const;  // (L, T + ry, R, B - ry)
+    Rect CrossBar() const;   // (L, T + ry, R, B - ry)
     Rect CrossPost() const;  // (L + rx, T, R - rx, B)
     Rect CornerEllipse(int corner) const;
 

@@ -30,7 +30,8 @@ using UniqueMemoryDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
 class ScopedPalette {
 public:
     ScopedPalette(HDC dc, HPALETTE palette, BOOL background)
-        : dc_(dc), previous_(palette != nullptr ? ::SelectPalette(dc, palette, background) : nullptr) {}
+        : dc_(dc),
+          previous_(palette != nullptr ? ::SelectPalette(dc, palette, background) : nullptr) {}
     ~ScopedPalette() {
         if (previous_ != nullptr) ::SelectPalette(dc_, previous_, TRUE);
     }
@@ -45,8 +46,8 @@ private:
 }  // namespace
 
 BOOL CDib::Load(HINSTANCE instance, UINT id) {
-    auto bitmap = static_cast<HBITMAP>(::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP,
-                                                    0, 0, LR_CREATEDIBSECTION | LR_DEFAULTSIZE));
+    auto bitmap = static_cast<HBITMAP>(::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0,
+                                                    0, LR_CREATEDIBSECTION | LR_DEFAULTSIZE));
     return Attach(bitmap);
 }
 
@@ -91,8 +92,8 @@ BOOL CDib::BuildPalette(CPalette& palette) {
     return palette.Attach(::CreateHalftonePalette(screen.get()));
 }
 
-BOOL CDib::Draw(HDC dc, const RECT* destination, const RECT* source, BOOL useDrawDib,
-                CPalette* pal, BOOL foreground) {
+BOOL CDib::Draw(HDC dc, const RECT* destination, const RECT* source, BOOL useDrawDib, CPalette* pal,
+                BOOL foreground) {
     if (!bitmap_) return FALSE;
     ScopedPalette selected(dc, (pal != nullptr ? pal : &palette_)->GetSafeHandle(), !foreground);
     ::RealizePalette(dc);
@@ -145,6 +146,7 @@ BOOL DrawBitmap(HDC dc, HBITMAP bitmap, const RECT* destination, const RECT* sou
 
 SIZE GetBitmapSize(HBITMAP bitmap) {
     BITMAP info{};
-    if (bitmap == nullptr || ::GetObjectW(bitmap, sizeof(info), &info) != sizeof(info)) return {0, 0};
+    if (bitmap == nullptr || ::GetObjectW(bitmap, sizeof(info), &info) != sizeof(info))
+        return {0, 0};
     return {info.bmWidth, info.bmHeight};
 }

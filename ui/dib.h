@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <vfw.h>
 
 #include "framework/handles.h"
@@ -30,8 +31,8 @@ public:
     // Paints the bitmap into `dc`. Rectangles are optional; without a source the whole bitmap,
     // without a destination the source's rectangle. `pal` null means the bitmap's own palette;
     // without `foreground` it is selected as a background palette. 0 when nothing is attached.
-    BOOL Draw(HDC dc, const RECT* destination, const RECT* source, BOOL useDrawDib,
-              CPalette* pal, BOOL foreground);
+    BOOL Draw(HDC dc, const RECT* destination, const RECT* source, BOOL useDrawDib, CPalette* pal,
+              BOOL foreground);
 
     HBITMAP GetSafeHandle() const { return static_cast<HBITMAP>(bitmap_.get()); }
     const BITMAP& header() const { return header_; }

@@ -16,7 +16,9 @@ ui::FrameMetrics SystemFrame() {
             ::GetSystemMetrics(SM_CYCAPTION)};
 }
 
-HRGN CreateRegion(const ui::Rect& r) { return ::CreateRectRgn(r.left, r.top, r.right, r.bottom); }
+HRGN CreateRegion(const ui::Rect& r) {
+    return ::CreateRectRgn(r.left, r.top, r.right, r.bottom);
+}
 HRGN CreateEllipse(const ui::Rect& r) {
     return ::CreateEllipticRgn(r.left, r.top, r.right, r.bottom);
 }
@@ -28,9 +30,8 @@ CGraphicDialog::CGraphicDialog(UINT templateId, CWnd* parent)
 
 CGraphicDialog::~CGraphicDialog() {
     // Normally OnDestroy has done this; an object that dies before its window must not leave the
-    // parent off-screen or a tooltip behind.
+    // parent off-screen.
     RestoreParent();
-    if (toolTip_ != nullptr && ::IsWindow(toolTip_)) ::DestroyWindow(toolTip_);
 }
 
 BOOL CGraphicDialog::OnInitDialog() {
@@ -57,12 +58,7 @@ BOOL CGraphicDialog::OnInitDialog() {
     SetWindowShape();
 
     handCursor_ = ::LoadCursorW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(kHandCursorId));
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES};
-    ::InitCommonControlsEx(&controls);
-    toolTip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 m_hWnd, nullptr, AfxGetInstanceHandle(), nullptr);
-    if (toolTip_ != nullptr) ::SendMessageW(toolTip_, TTM_ACTIVATE, TRUE, 0);
+    if (toolTip.Create(this, TTS_ALWAYSTIP)) toolTip.Activate(TRUE);
     return TRUE;
 }
 
@@ -126,11 +122,12 @@ void CGraphicDialog::CreateFonts() {
 void CGraphicDialog::SetWindowShape() {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    ui::RoundedShape shape = ui::DialogShape({client.right - client.left, client.bottom - client.top},
-                                             SystemFrame(), cornerWidth, cornerHeight);
+    ui::RoundedShape shape =
+        ui::DialogShape({client.right - client.left, client.bottom - client.top}, SystemFrame(),
+                        cornerWidth, cornerHeight);
     HRGN region = ::CreateRectRgn(0, 0, 0, 0);
     if (region == nullptr) return;
-    HRGN parts[] = {CreateRegion(shape.CrossBar()),       CreateRegion(shape.CrossPost()),
+    HRGN parts[] = {CreateRegion(shape.CrossBar()),        CreateRegion(shape.CrossPost()),
                     CreateEllipse(shape.CornerEllipse(0)), CreateEllipse(shape.CornerEllipse(1)),
                     CreateEllipse(shape.CornerEllipse(2)), CreateEllipse(shape.CornerEllipse(3))};
     for (HRGN part : parts) {
@@ -146,16 +143,7 @@ void CGraphicDialog::SetWindowShape() {
 }
 
 BOOL CGraphicDialog::AddTool(HWND control, UINT stringId) {
-    if (toolTip_ == nullptr || control == nullptr) return FALSE;
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_IDISHWND;
-    tool.hwnd = m_hWnd;
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    tool.hinst = AfxGetInstanceHandle();
-    tool.lpszText = MAKEINTRESOURCEW(stringId);
-    return static_cast<BOOL>(
-        ::SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
+    return toolTip.AddTool(control, AfxGetInstanceHandle(), stringId);
 }
 
 BOOL CGraphicDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -167,8 +155,8 @@ BOOL CGraphicDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         case WM_CTLCOLORDLG:
         case WM_CTLCOLORSCROLLBAR:
         case WM_CTLCOLORSTATIC:
-            *result = reinterpret_cast<LRESULT>(OnCtlColor(
-                reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), message));
+            *result = reinterpret_cast<LRESULT>(
+                OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), message));
             return TRUE;
         case WM_DESTROY:
             OnDestroy();
@@ -272,20 +260,17 @@ BOOL CGraphicDialog::OnSetCursor(HWND window, UINT, UINT) {
 
 BOOL CGraphicDialog::PreTranslateMessage(MSG* msg) {
     MSG copy = *msg;
-    if (msg->message == WM_MOUSEMOVE && toolTip_ != nullptr) {
+    if (msg->message == WM_MOUSEMOVE && toolTip.m_hWnd != nullptr) {
         // Disabled controls get no mouse messages of their own: aim the tooltip's copy at the
         // control under the cursor, in that control's coordinates.
-        POINT at = msg->pt;
-        auto under = reinterpret_cast<HWND>(
-            ::SendMessageW(toolTip_, TTM_WINDOWFROMPOINT, 0, reinterpret_cast<LPARAM>(&at)));
-        if (under != nullptr) {
+        if (HWND under = toolTip.WindowFromPoint(msg->pt)) {
             POINT client = msg->pt;
             ::ScreenToClient(under, &client);
             copy.hwnd = under;
             copy.lParam = MAKELPARAM(client.x, client.y);
         }
-        ::SendMessageW(toolTip_, TTM_ACTIVATE, TRUE, 0);
-        ::SendMessageW(toolTip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&copy));
+        toolTip.Activate(TRUE);
+        toolTip.RelayEvent(&copy);
     }
     return CDialog::PreTranslateMessage(&copy);
 }

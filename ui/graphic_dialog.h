@@ -17,6 +17,7 @@
 #include "ui/dib.h"
 #include "ui/drag_tracker.h"
 #include "ui/pal_msg_handler.h"
+#include "ui/tool_tip_ctrl.h"
 
 class CGraphicDialog : public CDialog {
 public:
@@ -28,11 +29,15 @@ public:
     // Shows string `stringId` of the program's resources as the tooltip of `control`.
     BOOL AddTool(HWND control, UINT stringId);
 
-    HWND toolTipWindow() const { return toolTip_; }
+    HWND toolTipWindow() const { return toolTip.m_hWnd; }
     const ui::DragTracker& dragState() const { return drag_; }
 
     // The cursor resource shown over the dialog's body.
     static constexpr UINT kHandCursorId = 137;
+
+    enum FontSlot { kFont8, kFont9, kFont10, kFont12, kFont14, kFont14Italic, kFontSlots };
+    // The font made for a list, null while there is none.
+    HFONT font(FontSlot slot) const { return static_cast<HFONT>(fonts_[slot].get()); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -51,6 +56,7 @@ protected:
     RECT parentRect{};
     CDib background;
     CPalMsgHandler paletteHandler;
+    CToolTipCtrl toolTip;
 
     // Set by the derived dialog.
     BOOL scaleToScreen = FALSE;
@@ -75,9 +81,6 @@ protected:
     int cornerHeight = 0;
     bool hideParent = true;
 
-    enum FontSlot { kFont8, kFont9, kFont10, kFont12, kFont14, kFont14Italic, kFontSlots };
-    HFONT font(FontSlot slot) const { return static_cast<HFONT>(fonts_[slot].get()); }
-
 private:
     void HideParent();
     void RestoreParent();
@@ -89,7 +92,6 @@ private:
     HBRUSH nullBrush_;
     HRGN windowRegion_ = nullptr;  // the window's once set; kept only to say so
     ui::DragTracker drag_;
-    HWND toolTip_ = nullptr;
     HCURSOR handCursor_ = nullptr;
     HWND movedParent_ = nullptr;  // the parent sent off-screen, until it is put back
 };

@@ -26,9 +26,9 @@ public:
     // Handles a message of the hooked window; the base passes it down the chain.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
-    CWnd* wnd = nullptr;            // the hooked window, not owned
-    WNDPROC oldWndProc = nullptr;   // the window's procedure before its first hook
-    CMsgHook* next = nullptr;       // the next older hook on the same window
+    CWnd* wnd = nullptr;           // the hooked window, not owned
+    WNDPROC oldWndProc = nullptr;  // the window's procedure before its first hook
+    CMsgHook* next = nullptr;      // the next older hook on the same window
 
 protected:
     // Passes the message being dispatched on down the chain, bypassing this hook's override.

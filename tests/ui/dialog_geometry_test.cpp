@@ -40,7 +40,8 @@ TEST(DialogGeometry, PositionCentresInTheWorkAreaExtent) {
     // Only the extent counts: a work area below a top task bar gives the same place.
     EXPECT_EQ(ui::DialogWindowPosition({0, 30, 1024, 768}, {512, 300}, 20), (Point{256, 209}));
     // Odd sizes truncate each half on its own.
-    EXPECT_EQ(ui::DialogWindowPosition({0, 0, 1023, 737}, {511, 301}, 19), (Point{511 - 255, 368 - 160}));
+    EXPECT_EQ(ui::DialogWindowPosition({0, 0, 1023, 737}, {511, 301}, 19),
+              (Point{511 - 255, 368 - 160}));
 }
 
 TEST(DialogGeometry, ShapeIsTheClientAreaWithRoundedCorners) {
@@ -56,18 +57,17 @@ TEST(DialogGeometry, ShapeIsTheClientAreaWithRoundedCorners) {
         Point p;
         bool inside;
     } cases[] = {
-        {{b.left + 12, b.top + 12}, true},         // just inside the top-left arc
-        {{b.left + 8, b.top + 8}, false},          // just outside it
-        {{b.right - 13, b.top + 12}, true},        {{b.right - 9, b.top + 8}, false},
-        {{b.left + 12, b.bottom - 13}, true},      {{b.left + 8, b.bottom - 9}, false},
-        {{b.right - 13, b.bottom - 13}, true},     {{b.right - 9, b.bottom - 9}, false},
-        {{b.left, b.top + 32}, true},              {{b.left + 32, b.top}, true},
-        {{b.right - 1, b.bottom - 33}, true},      {{b.right, b.bottom - 33}, false},
-        {{b.left + 200, b.bottom - 1}, true},      {{b.left + 200, b.bottom}, false},
-        {{b.left - 1, b.top + 100}, false},        {{200, 10}, false},  // caption
+        {{b.left + 12, b.top + 12}, true},  // just inside the top-left arc
+        {{b.left + 8, b.top + 8}, false},   // just outside it
+        {{b.right - 13, b.top + 12}, true},    {{b.right - 9, b.top + 8}, false},
+        {{b.left + 12, b.bottom - 13}, true},  {{b.left + 8, b.bottom - 9}, false},
+        {{b.right - 13, b.bottom - 13}, true}, {{b.right - 9, b.bottom - 9}, false},
+        {{b.left, b.top + 32}, true},          {{b.left + 32, b.top}, true},
+        {{b.right - 1, b.bottom - 33}, true},  {{b.right, b.bottom - 33}, false},
+        {{b.left + 200, b.bottom - 1}, true},  {{b.left + 200, b.bottom}, false},
+        {{b.left - 1, b.top + 100}, false},    {{200, 10}, false},  // caption
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(shape.Contains(c.p), c.inside) << c.p.x << "," << c.p.y;
+    for (const Case& c : cases) EXPECT_EQ(shape.Contains(c.p), c.inside) << c.p.x << "," << c.p.y;
 }
 
 TEST(DialogGeometry, ShapeWithoutRadiiIsThePlainRectangle) {

@@ -1,0 +1,409 @@
+// The skinned dialog base on a real dialog: geometry, shape, layout, fonts, colours, dragging,
+// cursors, tooltips, the parent sent away and back, and no GDI object left behind.
+#include "ui/graphic_dialog.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <winternl.h>
+
+#include <gtest/gtest.h>
+
+#include "framework/win_app.h"
+#include "tests/ui/skin_test_dialog.h"
+#include "ui/dialog_geometry.h"
+
+namespace {
+
+// GDI objects of this process, counted in the shared handle table that the process environment
+// block points to (the system's own counter is not implemented under Wine).
+int GdiObjectCount() {
+    struct Entry {
+        UINT64 object;
+        ULONG owner;
+        USHORT unique;
+        UCHAR type;
+        UCHAR flags;
+        UINT64 user;
+    };
+    static_assert(sizeof(Entry) == 24, "x64 handle table entry");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"  // the compiler's reading of the TEB intrinsic
+    auto* peb = reinterpret_cast<BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+#pragma GCC diagnostic pop
+    auto* table = *reinterpret_cast<Entry**>(peb + 0xF8);  // GdiSharedHandleTable
+    if (table == nullptr) return -1;
+    int count = 0;
+    for (int i = 0; i < 16384; ++i)
+        if (table[i].type != 0) ++count;
+    return count;
+}
+
+class ParentWnd : public CWnd {
+public:
+    ParentWnd() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"UiSkinTestParent";
+        ::RegisterClassW(&wc);
+        CreateEx(0, wc.lpszClassName, L"parent", WS_OVERLAPPEDWINDOW, 100, 120, 300, 200, nullptr,
+                 nullptr);
+    }
+    ~ParentWnd() override { DestroyWindow(); }
+};
+
+RECT WindowRect(HWND hwnd) {
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    return r;
+}
+
+// A control's rectangle in its dialog's client coordinates.
+RECT ChildRect(HWND dialog, int id) {
+    RECT r = WindowRect(::GetDlgItem(dialog, id));
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+LPARAM ClientPoint(int x, int y) {
+    return MAKELPARAM(x, y);
+}
+
+class GraphicDialog : public ::testing::Test {
+protected:
+    CWinApp app;
+    ParentWnd parent;
+    ui::FrameMetrics frame{::GetSystemMetrics(SM_CXDLGFRAME), ::GetSystemMetrics(SM_CYDLGFRAME),
+                           ::GetSystemMetrics(SM_CYCAPTION)};
+
+    // Drains what the tests posted, the way the program's loop would.
+    void Pump() {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && app.PumpMessage()) {
+        }
+    }
+};
+
+TEST_F(GraphicDialog, WindowFitsThePictureIsCentredAndCutToRoundedClientArea) {
+    SkinTestDialog dialog(&parent);
+    ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
+    HWND hwnd = dialog.m_hWnd;
+
+    RECT window = WindowRect(hwnd), client{};
+    ::GetClientRect(hwnd, &client);
+    EXPECT_EQ(window.right - window.left, 506 + 2 * frame.frameX);
+    EXPECT_EQ(window.bottom - window.top, 250 + 2 * frame.frameY + frame.caption);
+    EXPECT_EQ(client.right, 506);
+    EXPECT_EQ(client.bottom, 250);
+
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    ui::Point at = ui::DialogWindowPosition(
+        {work.left, work.top, work.right, work.bottom},
+        {window.right - window.left, window.bottom - window.top}, frame.caption);
+    EXPECT_EQ(window.left, at.x);
+    EXPECT_EQ(window.top, at.y);
+
+    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(::GetWindowRgn(hwnd, region), ERROR);
+    RECT box{};
+    ::GetRgnBox(region, &box);
+    EXPECT_EQ(box.left, frame.frameX);
+    EXPECT_EQ(box.top, frame.frameY + frame.caption);
+    EXPECT_EQ(box.right - box.left, 505);
+    EXPECT_EQ(box.bottom - box.top, 249);
+    // Points just inside and just outside each rounded corner, and the platform's region agrees
+    // with the shape we describe.
+    ui::RoundedShape shape = ui::DialogShape({506, 250}, frame, 32, 32);
+    const ui::Rect& b = shape.bounds;
+    const ui::Point probes[] = {
+        {b.left + 12, b.top + 12},     {b.left + 7, b.top + 7},      {b.right - 13, b.top + 12},
+        {b.right - 8, b.top + 7},      {b.left + 12, b.bottom - 13}, {b.left + 7, b.bottom - 8},
+        {b.right - 13, b.bottom - 13}, {b.right - 8, b.bottom - 8},  {b.left + 250, b.top},
+        {b.left + 250, b.top - 1},                              // caption cut off
+        {b.right - 1, b.top + 100},    {b.right, b.top + 100},  // last column cut off
+    };
+    for (size_t i = 0; i < std::size(probes); ++i) {
+        bool inside = i % 2 == 0;
+        EXPECT_EQ(::PtInRegion(region, probes[i].x, probes[i].y) != FALSE, inside)
+            << probes[i].x << "," << probes[i].y;
+        EXPECT_EQ(shape.Contains(probes[i]), inside) << probes[i].x << "," << probes[i].y;
+    }
+    ::DeleteObject(region);
+    dialog.DestroyWindow();
+}
+
+TEST_F(GraphicDialog, LayoutRowsAndFontListsAreApplied) {
+    SkinTestDialog dialog(&parent);
+    ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
+    for (const ControlPlacement& row : SkinTestDialog::kLayout) {
+        if (::GetDlgItem(dialog.m_hWnd, row.id) == nullptr) continue;  // the missing row
+        RECT r = ChildRect(dialog.m_hWnd, row.id);
+        EXPECT_EQ(r.left, row.x) << row.id;
+        EXPECT_EQ(r.top, row.y) << row.id;
+        EXPECT_EQ(r.right - r.left, row.width) << row.id;
+        EXPECT_EQ(r.bottom - r.top, row.height) << row.id;
+    }
+
+    HDC screen = ::GetDC(nullptr);
+    int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    ASSERT_EQ(dpi, 96);
+    LOGFONTW dialogFont{};
+    ::GetObjectW(reinterpret_cast<HFONT>(dialog.SendMessage(WM_GETFONT)), sizeof(dialogFont),
+                 &dialogFont);
+    const struct {
+        int id, height;
+        bool italic;
+    } cases[] = {{IDC_SKIN_FONT8, -10, false},  {IDC_SKIN_FONT9, -12, false},
+                 {IDC_SKIN_FONT10, -13, false}, {IDC_SKIN_FONT12, -16, false},
+                 {IDC_SKIN_FONT14, -18, false}, {IDC_SKIN_FONT14I, -18, true}};
+    for (const auto& c : cases) {
+        auto font = reinterpret_cast<HFONT>(
+            ::SendMessageW(::GetDlgItem(dialog.m_hWnd, c.id), WM_GETFONT, 0, 0));
+        LOGFONTW lf{};
+        ASSERT_EQ(::GetObjectW(font, sizeof(lf), &lf), static_cast<int>(sizeof(lf))) << c.id;
+        EXPECT_EQ(lf.lfHeight, c.height) << c.id;
+        EXPECT_EQ(lf.lfWeight, FW_NORMAL) << c.id;
+        EXPECT_EQ(lf.lfItalic != 0, c.italic) << c.id;
+        EXPECT_STREQ(lf.lfFaceName, dialogFont.lfFaceName) << c.id;
+    }
+    // A control on no list keeps the dialog's font.
+    EXPECT_EQ(::SendMessageW(dialog.GetDlgItem(IDC_SKIN_NAME), WM_GETFONT, 0, 0),
+              dialog.SendMessage(WM_GETFONT));
+    dialog.DestroyWindow();
+}
+
+TEST_F(GraphicDialog, ControlColoursFollowTheLists) {
+    SkinTestDialog dialog(&parent);
+    ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    const struct {
+        int id;
+        HGDIOBJ brush;  // null: whatever the default processing gives, but not these two
+        int mode;
+        COLORREF text;
+    } cases[] = {
+        {IDC_SKIN_TITLE, ::GetStockObject(NULL_BRUSH), TRANSPARENT, RGB(243, 226, 165)},
+        {IDC_SKIN_OPTION, ::GetStockObject(NULL_BRUSH), TRANSPARENT, CLR_INVALID},
+        {IDC_SKIN_FONT8, ::GetStockObject(BLACK_BRUSH), OPAQUE, CLR_INVALID},
+        {IDC_SKIN_FONT9, nullptr, OPAQUE, CLR_INVALID},
+    };
+    for (const auto& c : cases) {
+        ::SetBkMode(dc, OPAQUE);
+        ::SetBkColor(dc, RGB(1, 2, 3));
+        ::SetTextColor(dc, RGB(4, 5, 6));
+        auto brush = reinterpret_cast<HGDIOBJ>(
+            dialog.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                               reinterpret_cast<LPARAM>(dialog.GetDlgItem(c.id))));
+        if (c.brush != nullptr) {
+            EXPECT_EQ(brush, c.brush) << c.id;
+        } else {
+            EXPECT_NE(brush, nullptr);
+            EXPECT_NE(brush, ::GetStockObject(NULL_BRUSH));
+            EXPECT_NE(brush, ::GetStockObject(BLACK_BRUSH));
+        }
+        EXPECT_EQ(::GetBkMode(dc), c.mode) << c.id;
+        if (c.text != CLR_INVALID) {
+            EXPECT_EQ(::GetTextColor(dc), c.text) << c.id;
+        }
+        if (c.brush == ::GetStockObject(BLACK_BRUSH)) {
+            EXPECT_EQ(::GetBkColor(dc), RGB(0, 0, 0));
+        }
+    }
+    ::DeleteDC(dc);
+    dialog.DestroyWindow();
+}
+
+TEST_F(GraphicDialog, DraggingByTheBodyMovesTheWindow) {
+    SkinTestDialog dialog(&parent);
+    ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
+    dialog.ShowWindow(SW_SHOW);
+    HWND hwnd = dialog.m_hWnd;
+    HCURSOR move = ::LoadCursorW(nullptr, IDC_SIZEALL);
+    // Drag detection asks whether the button is really down.
+    BYTE keys[256];
+    ::GetKeyboardState(keys);
+    keys[VK_LBUTTON] |= 0x80;
+    ::SetKeyboardState(keys);
+
+    // A press that is released before the mouse goes anywhere is no drag.
+    ::PostMessageW(hwnd, WM_LBUTTONUP, 0, ClientPoint(100, 100));
+    dialog.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(100, 100));
+    EXPECT_FALSE(dialog.dragState().dragging());
+    EXPECT_EQ(::GetCapture(), nullptr);
+
+    // Press and move away: the drag starts and holds the mouse.
+    RECT start = WindowRect(hwnd);
+    ::PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(300, 200));
+    dialog.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(100, 100));
+    EXPECT_TRUE(dialog.dragState().dragging());
+    EXPECT_EQ(::GetCapture(), hwnd);
+
+    // The first move only anchors; later ones shift the window by the offset from the anchor.
+    dialog.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(110, 105));
+    EXPECT_EQ(WindowRect(hwnd).left, start.left);
+    EXPECT_EQ(::GetCursor(), move);
+    dialog.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(125, 98));
+    RECT moved = WindowRect(hwnd);
+    EXPECT_EQ(moved.left, start.left + 15);
+    EXPECT_EQ(moved.top, start.top - 7);
+    EXPECT_EQ(moved.right - moved.left, start.right - start.left);
+    dialog.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(105, 105));
+    EXPECT_EQ(WindowRect(hwnd).left, start.left + 10);
+
+    // A move without the button (released outside) ends it and gives the mouse back.
+    dialog.SendMessage(WM_MOUSEMOVE, 0, ClientPoint(105, 105));
+    EXPECT_FALSE(dialog.dragState().dragging());
+    EXPECT_FALSE(dialog.dragState().anchored());
+    EXPECT_EQ(::GetCapture(), nullptr);
+    HCURSOR hand = ::GetCursor();
+    EXPECT_NE(hand, move);
+    EXPECT_EQ(hand, ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_SKIN_HAND)));
+
+    // The button coming up ends a drag too.
+    ::PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(300, 200));
+    dialog.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(100, 100));
+    ASSERT_EQ(::GetCapture(), hwnd);
+    dialog.SendMessage(WM_LBUTTONUP, 0, ClientPoint(100, 100));
+    EXPECT_FALSE(dialog.dragState().dragging());
+    EXPECT_EQ(::GetCapture(), nullptr);
+    keys[VK_LBUTTON] &= 0x7F;
+    ::SetKeyboardState(keys);
+    dialog.DestroyWindow();
+}
+
+TEST_F(GraphicDialog, HandCursorOverTheBodyOnly) {
+    SkinTestDialog dialog(&parent);
+    ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
+    HCURSOR hand = ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_SKIN_HAND));
+    ::SetCursor(nullptr);
+    EXPECT_TRUE(dialog.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(dialog.m_hWnd),
+                                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+    EXPECT_EQ(::GetCursor(), hand);
+    ::SetCursor(nullptr);
+    dialog.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(dialog.GetDlgItem(IDC_SKIN_NAME)),
+                       MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_NE(::GetCursor(), hand);
+    dialog.DestroyWindow();
+}
+
+TEST_F(GraphicDialog, TooltipShowsForADisabledControl) {
+    SkinTestDialog dialog(&parent);
+    ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
+    dialog.ShowWindow(SW_SHOW);
+    HWND disabled = dialog.GetDlgItem(IDC_SKIN_DISABLED);
+    ASSERT_FALSE(::IsWindowEnabled(disabled));
+    RECT r = WindowRect(disabled);
+
+    // The mouse message goes to the dialog, not to the disabled control under it.
+    MSG msg{};
+    msg.hwnd = dialog.m_hWnd;
+    msg.message = WM_MOUSEMOVE;
+    msg.pt = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    POINT client = msg.pt;
+    ::ScreenToClient(dialog.m_hWnd, &client);
+    msg.lParam = MAKELPARAM(client.x, client.y);
+    // The system passes over the disabled control; the dialog's tooltip does not.
+    EXPECT_EQ(::WindowFromPoint(msg.pt), dialog.m_hWnd);
+    POINT at = msg.pt;
+    EXPECT_EQ(::SendMessageW(dialog.toolTipWindow(), TTM_WINDOWFROMPOINT, 0,
+                             reinterpret_cast<LPARAM>(&at)),
+              reinterpret_cast<LRESULT>(disabled));
+    ::SetCursorPos(msg.pt.x, msg.pt.y);  // the tooltip checks the cursor again before it shows
+    dialog.PreTranslateMessage(&msg);
+
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    bool shown = false;
+    for (DWORD start = ::GetTickCount(); !shown && ::GetTickCount() - start < 3000;) {
+        Pump();
+        shown = ::SendMessageW(dialog.toolTipWindow(), TTM_GETCURRENTTOOLW, 0,
+                               reinterpret_cast<LPARAM>(&tool)) != 0;
+        if (!shown) ::Sleep(20);
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(tool.uId, reinterpret_cast<UINT_PTR>(disabled));
+    dialog.DestroyWindow();
+}
+
+TEST_F(GraphicDialog, BackgroundIsPaintedFromThePicture) {
+    SkinTestDialog dialog(&parent);
+    ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 506, -250, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    DWORD* pixels = nullptr;
+    HBITMAP target = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS,
+                                        reinterpret_cast<void**>(&pixels), nullptr, 0);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, target);
+    EXPECT_TRUE(dialog.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc)));
+    ::GdiFlush();
+    auto at = [&](int x, int y) { return pixels[y * 506 + x] & 0xFFFFFF; };
+    EXPECT_EQ(at(100, 20), 0xF3E2A5u);   // cream band
+    EXPECT_EQ(at(230, 150), 0x00A03Cu);  // green square
+    EXPECT_EQ(at(100, 150), 0x14286Eu);  // field
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(target);
+    dialog.DestroyWindow();
+}
+
+TEST_F(GraphicDialog, MissingPictureLeavesOnlyTheFrame) {
+    SkinTestDialog dialog(&parent, 999);
+    ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
+    RECT window = WindowRect(dialog.m_hWnd);
+    EXPECT_EQ(window.right - window.left, 2 * frame.frameX);
+    EXPECT_EQ(window.bottom - window.top, 2 * frame.frameY + frame.caption);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    EXPECT_TRUE(dialog.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc)));
+    ::DeleteDC(dc);
+    dialog.DestroyWindow();
+}
+
+TEST_F(GraphicDialog, ParentIsAwayWhileTheDialogLivesAndNothingIsLeftBehind) {
+    {  // the first dialog makes what the system keeps for later ones (classes, stock objects)
+        SkinTestDialog warmUp(&parent);
+        warmUp.Create(IDD_SKIN_TEST, &parent);
+        warmUp.DestroyWindow();
+    }
+    RECT before = WindowRect(parent.m_hWnd);
+    int gdiBefore = GdiObjectCount();
+    ASSERT_GT(gdiBefore, 0);
+    {
+        SkinTestDialog dialog(&parent);
+        ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
+        RECT away = WindowRect(parent.m_hWnd);
+        EXPECT_EQ(away.left, -10000);
+        EXPECT_EQ(away.top, -10000);
+        EXPECT_EQ(away.right - away.left, before.right - before.left);
+        EXPECT_EQ(dialog.parentRect.left, before.left);
+        // The palette hook sits on the dialog while it lives.
+        EXPECT_EQ(GetHookMap().Lookup(dialog.m_hWnd), &dialog.paletteHandler);
+        HFONT font8 = dialog.font(CGraphicDialog::kFont8);
+        EXPECT_NE(font8, nullptr);
+
+        HWND hwnd = dialog.m_hWnd;
+        dialog.DestroyWindow();
+        EXPECT_FALSE(dialog.paletteHandler.IsHooked());
+        EXPECT_EQ(GetHookMap().Lookup(hwnd), nullptr);
+        EXPECT_EQ(::GetObjectType(font8), 0u);
+        RECT back = WindowRect(parent.m_hWnd);
+        EXPECT_EQ(back.left, before.left);
+        EXPECT_EQ(back.top, before.top);
+        EXPECT_EQ(back.right, before.right);
+        EXPECT_EQ(back.bottom, before.bottom);
+    }
+    EXPECT_EQ(GdiObjectCount(), gdiBefore);
+
+    // A dialog told to leave its parent alone does so.
+    SkinTestDialog stays(&parent);
+    stays.hideParent = false;
+    ASSERT_TRUE(stays.Create(IDD_SKIN_TEST, &parent));
+    EXPECT_EQ(WindowRect(parent.m_hWnd).left, before.left);
+    stays.DestroyWindow();
+    EXPECT_EQ(WindowRect(parent.m_hWnd).left, before.left);
+}
+
+}  // namespace
