@@ -2,6 +2,8 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+
 #include "pdf/deflate.h"
 #include "pdf/image.h"
 #include "pdf/imaging_engine.h"
@@ -68,8 +70,41 @@ bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
 
 }  // namespace
 
+// An uncompressed one-strip 8-bit TIFF (the engine's colour page): its rows are used where they
+// lie in the file, without decoding them into a second buffer.
+bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads, PdfImage& out) {
+    imaging::TiffLayout l;
+    std::string ignored;
+    if (!imaging::ReadTiffLayout(file, l, ignored)) return false;
+    if (l.compression != COMPRESSION_NONE || l.tiled || l.strips != 1 || l.orientation != ORIENTATION_TOPLEFT ||
+        l.bitsPerSample != 8 || l.extraSamples != 0 || l.planar != PLANARCONFIG_CONTIG)
+        return false;
+    const bool rgb = l.samplesPerPixel == 3 && l.photometric == PHOTOMETRIC_RGB;
+    const bool grey = l.samplesPerPixel == 1 && l.photometric == PHOTOMETRIC_MINISBLACK;
+    if (!(rgb || grey) || !imaging::SizeAllowed(PixelFormat::Rgb24, l.width, l.height)) return false;
+    uint64_t at = 0, size = 0;
+    const uint64_t rowBytes = uint64_t{l.width} * l.samplesPerPixel;
+    if (!imaging::TiffStrip0Location(file, at, size, ignored) || size < rowBytes * l.height) return false;
+    PdfImage img;
+    img.width = l.width;
+    img.height = l.height;
+    img.colours = l.samplesPerPixel;
+    img.bitsPerComponent = 8;
+    img.filter = PdfImage::Filter::Flate;
+    img.predictor = 15;
+    const uint8_t* base = file.data() + at;
+    auto row = [&](int y, uint8_t* o) { std::copy_n(base + rowBytes * static_cast<uint64_t>(y), rowBytes, o); };
+    if (!imaging::CompressPngRows(static_cast<int>(l.height), static_cast<size_t>(rowBytes), l.samplesPerPixel, row,
+                                  level, threads, img.data))
+        return false;
+    out = std::move(img);
+    return true;
+}
+
 bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads, PdfImage& out, std::string& error) {
-    if (imaging::LooksLikeTiff(file.data(), file.size()) && TryPassThrough(file, out)) return true;
+    if (imaging::LooksLikeTiff(file.data(), file.size()) &&
+        (TryPassThrough(file, out) || TryRawStrip(file, level, threads, out)))
+        return true;
 
     Image image;
     if (!imaging::DecodeImage(file, image, error)) return false;

@@ -1,0 +1,23 @@
+// libFuzzer target: TIFF loading as the engine does it, and the PDF writer's view of the file.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdf/image.h"
+#include "pdf/pdf_image.h"
+#include "pdf/tiff_io.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> file(data, data + size);
+    imaging::Image image;
+    std::string error;
+    imaging::ReadTiff(file, image, error);
+    imaging::TiffLayout layout;
+    if (imaging::ReadTiffLayout(file, layout, error) &&
+        static_cast<uint64_t>(layout.width) * layout.height <= (uint64_t{1} << 22)) {
+        pdflib::PdfImage pdfImage;
+        pdflib::MakePdfImage(file, 1, 1, pdfImage, error);
+    }
+    return 0;
+}
