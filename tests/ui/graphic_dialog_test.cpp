@@ -187,7 +187,7 @@ TEST_F(GraphicDialog, ControlColoursFollowTheLists) {
     } cases[] = {
         {IDC_SKIN_TITLE, ::GetStockObject(NULL_BRUSH), TRANSPARENT, RGB(243, 226, 165)},
         {IDC_SKIN_OPTION, ::GetStockObject(NULL_BRUSH), TRANSPARENT, CLR_INVALID},
-        {IDC_SKIN_FONT8, ::GetStockObject(BLACK_BRUSH), OPAQUE, CLR_INVALID},
+        {IDC_SKIN_FONT8, ::GetStockObject(BLACK_BRUSH), OPAQUE, RGB(255, 255, 255)},
         {IDC_SKIN_FONT9, nullptr, OPAQUE, CLR_INVALID},
     };
     for (const auto& c : cases) {

@@ -9,8 +9,9 @@ const int kFont14Ids[] = {IDC_SKIN_FONT14};
 const int kFont14ItalicIds[] = {IDC_SKIN_FONT14I};
 }  // namespace
 
-const ControlPlacement SkinTestDialog::kLayout[4] = {
-    {IDC_SKIN_NAME, 40, 120, 220, 22},
+const ControlPlacement SkinTestDialog::kLayout[5] = {
+    {IDC_SKIN_TITLE, 16, 70, 300, 18},
+    {IDC_SKIN_NAME, 296, 116, 190, 22},
     {IDOK, 300, 200, 80, 30},
     {IDCANCEL, 400, 200, 80, 30},
     {4242, 1, 1, 10, 10},
@@ -18,6 +19,7 @@ const ControlPlacement SkinTestDialog::kLayout[4] = {
 const int SkinTestDialog::kTransparent[3] = {IDC_SKIN_TITLE, IDC_SKIN_OPTION, IDC_SKIN_FONT14I};
 const int SkinTestDialog::kCream[1] = {IDC_SKIN_TITLE};
 const int SkinTestDialog::kBlack[1] = {IDC_SKIN_FONT8};
+const int SkinTestDialog::kWhite[1] = {IDC_SKIN_FONT8};
 
 SkinTestDialog::SkinTestDialog(CWnd* parent, UINT picture) : CGraphicDialog(IDD_SKIN_TEST, parent) {
     bitmapId = picture;
@@ -25,9 +27,10 @@ SkinTestDialog::SkinTestDialog(CWnd* parent, UINT picture) : CGraphicDialog(IDD_
     cornerHeight = 32;
     transparentIds = kTransparent;
     creamTextIds = kCream;
+    whiteTextIds = kWhite;
     blackIds = kBlack;
     controlLayout = kLayout;
-    controlLayoutCount = 4;
+    controlLayoutCount = 5;
     font8Ids = kFont8Ids;
     font9Ids = kFont9Ids;
     font10Ids = kFont10Ids;

@@ -10,10 +10,11 @@ public:
     explicit SkinTestDialog(CWnd* parent = nullptr, UINT picture = IDB_SKIN_BACKGROUND);
 
     // Layout rows; the last names a control the template lacks.
-    static const ControlPlacement kLayout[4];
+    static const ControlPlacement kLayout[5];
     static const int kTransparent[3];
     static const int kCream[1];
     static const int kBlack[1];
+    static const int kWhite[1];
 
     using CGraphicDialog::background;
     using CGraphicDialog::hideParent;
