@@ -163,6 +163,18 @@ bool ReadTiff(const std::vector<uint8_t>& file, Image& image, std::string& error
         error = "TIFF image empty or too large";
         return false;
     }
+    // A small file cannot hold a large image: compressed data shrinks by at most about 1000:1
+    // (Deflate), a blank CCITT page by a few thousand. Checked before the pixels are allocated,
+    // so that a lying header costs nothing.
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const bool ccitt = compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4 ||
+                       compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW;
+    const uint64_t pixelBytes = ccitt ? (uint64_t{w} + 7) / 8 * h : uint64_t{w} * h * (spp > 1 ? 3 : 1);
+    if (pixelBytes > (uint64_t{1} << 20) + uint64_t{file.size()} * (ccitt ? 16384 : 2048)) {
+        error = "TIFF image larger than its data can hold";
+        return false;
+    }
     float xr = 0, yr = 0;
     TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xr);
     TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yr);

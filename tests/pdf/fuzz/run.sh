@@ -26,7 +26,7 @@ if [ -x $convert ]; then
   $convert -size 13x7 gradient:black-white -monochrome -compress Group4 "$work/tiff-corpus/g4.tif" 2>/dev/null || true
   $convert -size 13x7 gradient:red-blue -compress Zip "$work/tiff-corpus/zip.tif" 2>/dev/null || true
 fi
-for t in bmp tiff; do
+for t in ${FUZZ_TARGETS:-bmp tiff}; do
   echo "== ${t}_fuzz for ${secs}s"
   "$work/${t}_fuzz" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
     "$work/$t-corpus" 2>&1 | grep -E 'stat::number_of_executed_units|Done|ERROR|SUMMARY|crash-' || true
