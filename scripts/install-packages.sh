@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that the build and the tests need. Safe to run again.
 set -euo pipefail
 pkgs=(
-  cmake ninja-build nasm pkg-config dpkg-dev
+  cmake ninja-build nasm pkg-config dpkg-dev python3
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64 xvfb
   g++ googletest libgtest-dev libbenchmark-dev libqpdf-dev libtiff-dev libjpeg-dev zlib1g-dev
