@@ -55,7 +55,7 @@ Figures Summarise(Side& side) {
 }
 
 void Print(const char* what, const Figures& f) {
-    std::printf("%-10s median %8.1f us   p99 %8.1f us   %8.0f round trips/s\n", what, f.medianUs,
+    std::printf("%-18s median %8.1f us   p99 %8.1f us   %8.0f round trips/s\n", what, f.medianUs,
                 f.p99Us, f.perSecond);
 }
 
@@ -85,52 +85,105 @@ bool ReadProcessFigures(HANDLE process, ProcessFigures& figures) {
 
 }  // namespace
 
-int RunBenchmark(const std::wstring& pipeName, DWORD waitMs, int packets) {
-    if (packets <= 0) packets = 2000;
-    // The floor: the same client against an echo server in a process of its own, as Pellacor is.
-    std::wstring echoName =
-        L"\\\\.\\pipe\\PellacorBenchEcho" + std::to_wstring(::GetCurrentProcessId());
+namespace {
+
+struct EchoServer {
+    fw::UniqueKernelHandle process;
+    std::wstring pipeName;
+};
+
+// An echo server in a process of its own, as Pellacor is.
+EchoServer StartEchoServer(const wchar_t* suffix, bool viaWindow) {
+    EchoServer server;
+    server.pipeName =
+        L"\\\\.\\pipe\\PellacorBenchEcho" + std::to_wstring(::GetCurrentProcessId()) + suffix;
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring commandLine = L"driverclient echo-server --pipe " + echoName;
+    std::wstring commandLine = L"driverclient echo-server --pipe " + server.pipeName;
+    if (viaWindow) commandLine += L" --window";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION server{};
-    if (!::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &server))
-        return 2;
-    fw::UniqueKernelHandle serverProcess(server.hProcess), serverThread(server.hThread);
+    PROCESS_INFORMATION info{};
+    if (::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                         &startup, &info)) {
+        ::CloseHandle(info.hThread);
+        server.process.reset(info.hProcess);
+    }
+    return server;
+}
 
+}  // namespace
+
+int RunBenchmark(const std::wstring& pipeName, DWORD waitMs, int packets) {
+    if (packets <= 0) packets = 2000;
+    // Two floors: a bare echo pipe, and the same with one SendMessageW per packet to a window on
+    // another thread, which is the shape Pellacor has.
+    EchoServer bare = StartEchoServer(L"b", false), windowed = StartEchoServer(L"w", true);
     fw::UniqueKernelHandle pellacorPipe = client::Connect(pipeName, waitMs);
-    fw::UniqueKernelHandle echoPipe = client::Connect(echoName, waitMs);
-    if (!pellacorPipe || !echoPipe) {
+    fw::UniqueKernelHandle barePipe = client::Connect(bare.pipeName, waitMs);
+    fw::UniqueKernelHandle windowedPipe = client::Connect(windowed.pipeName, waitMs);
+    if (!pellacorPipe || !barePipe || !windowedPipe) {
         std::fprintf(stderr, "driverclient: cannot connect for the benchmark\n");
         return 2;
     }
-    // Short alternating rounds, so that a busy machine slows both sides alike.
-    Side pellacor{pellacorPipe.get(), {}, 0}, baseline{echoPipe.get(), {}, 0};
+    // Short alternating rounds, so that a busy machine slows every side alike.
+    Side sides[] = {
+        {pellacorPipe.get(), {}, 0}, {windowedPipe.get(), {}, 0}, {barePipe.get(), {}, 0}};
     constexpr int kRound = 100;
     int32_t sequence = 0;
     for (int done = 0; done < packets; done += kRound) {
-        int n = std::min(kRound, packets - done);
-        if (!RunRound(pellacor, n, sequence) || !RunRound(baseline, n, sequence)) {
-            std::fprintf(stderr, "driverclient: round trips failed\n");
-            return 2;
+        for (Side& side : sides) {
+            if (!RunRound(side, std::min(kRound, packets - done), sequence)) {
+                std::fprintf(stderr, "driverclient: round trips failed\n");
+                return 2;
+            }
         }
     }
-    echoPipe.reset();
-    ::WaitForSingleObject(serverProcess.get(), 5000);
+    barePipe.reset();
+    windowedPipe.reset();
+    ::WaitForSingleObject(bare.process.get(), 5000);
+    ::WaitForSingleObject(windowed.process.get(), 5000);
 
-    Figures p = Summarise(pellacor), b = Summarise(baseline);
+    Figures p = Summarise(sides[0]), w = Summarise(sides[1]), b = Summarise(sides[2]);
     std::printf("%d round trips of one %zu-byte packet on one connection, each side\n", packets,
                 kPipePacketSize);
     Print("pellacor", p);
+    Print("pipe+SendMessageW", w);
     Print("bare pipe", b);
-    std::printf("ratio of rates (pellacor / bare pipe): %.2f\n", p.perSecond / b.perSecond);
+    std::printf("ratio of rates: pellacor / bare pipe %.2f, pellacor / pipe+SendMessageW %.2f\n",
+                p.perSecond / b.perSecond, p.perSecond / w.perSecond);
     return 0;
 }
 
-int RunEchoServer(const std::wstring& pipeName) {
+namespace {
+
+constexpr UINT kEchoMessage = WM_APP + 1;
+
+DWORD WINAPI WindowThread(LPVOID ready) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        return message == kEchoMessage ? 1 : ::DefWindowProcW(hwnd, message, wParam, lParam);
+    };
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"PellacorBenchEchoWindow";
+    ::RegisterClassW(&wc);
+    HWND window = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    wc.hInstance, nullptr);
+    *static_cast<HWND*>(ready) = window;
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+    return 0;
+}
+
+}  // namespace
+
+int RunEchoServer(const std::wstring& pipeName, bool viaWindow) {
+    volatile HWND window = nullptr;
+    if (viaWindow) {
+        ::CloseHandle(
+            ::CreateThread(nullptr, 0, WindowThread, const_cast<HWND*>(&window), 0, nullptr));
+        while (window == nullptr) ::Sleep(1);
+    }
     fw::UniqueKernelHandle pipe(::CreateNamedPipeW(pipeName.c_str(), PipeOpenMode(true), kPipeMode,
                                                    1, kPipeBufferSize, kPipeBufferSize,
                                                    kPipeDefaultTimeoutMs, nullptr));
@@ -139,6 +192,7 @@ int RunEchoServer(const std::wstring& pipeName) {
         return 2;
     PipePacket packet;
     while (client::ReadReply(pipe.get(), packet)) {
+        if (viaWindow) ::SendMessageW(window, kEchoMessage, 0, reinterpret_cast<LPARAM>(&packet));
         DWORD written = 0;
         if (!::WriteFile(pipe.get(), &packet, sizeof packet, &written, nullptr)) break;
     }

@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
-// Round trips of one packet on one connection, against Pellacor and against a bare echo pipe
-// in this process; prints median and 99th percentile latency and round trips per second.
+// Round trips of one packet on one connection, against Pellacor and against two echo servers of
+// our own (bare, and with one SendMessageW per packet); prints median and 99th percentile latency
+// and round trips per second.
 int RunBenchmark(const std::wstring& pipeName, DWORD waitMs, int packets);
 
-// A pipe with Pellacor's parameters that answers each packet with itself, for one client.
-int RunEchoServer(const std::wstring& pipeName);
+// A pipe with Pellacor's parameters that answers each packet with itself, for one client; with
+// `viaWindow`, each packet is first sent to a window on another thread, as Pellacor does.
+int RunEchoServer(const std::wstring& pipeName, bool viaWindow);
 
 // `clients` connections at once, `packets` each, every reply checked against its request;
 // prints Pellacor's handle count and memory before and after.

@@ -6,7 +6,8 @@
 //       one packet written in pieces; --send stops after that many bytes and closes
 //   driverclient bench [--packets N]      round-trip latency, Pellacor beside a bare echo pipe
 //   driverclient stress [--clients N] [--packets N]   many clients at once, replies checked
-//   driverclient echo-server --pipe NAME  the bench's floor: echoes packets, no window message
+//   driverclient echo-server --pipe NAME [--window]   the bench's floors: echoes packets, with
+//       --window after sending each to a window on another thread
 //   driverclient close                    closes Pellacor's hidden window
 // Common: --pipe NAME (default: this session's Pellacor pipe), --wait MS (to connect).
 #include <windows.h>
@@ -34,6 +35,7 @@ struct Options {
     int32_t jobId = 0;
     std::vector<size_t> chunks;
     size_t sendBytes = kPipePacketSize;
+    bool viaWindow = false;
     int clients = 16;
     int packets = 2000;
     std::vector<std::wstring> pages;
@@ -76,6 +78,8 @@ bool Parse(int argc, wchar_t** argv, Options& o) {
             o.chunks = ParseSizes(next());
         else if (a == L"--send")
             o.sendBytes = std::wcstoul(next(), nullptr, 10);
+        else if (a == L"--window")
+            o.viaWindow = true;
         else if (a == L"--clients")
             o.clients = std::wcstol(next(), nullptr, 10);
         else if (a == L"--packets")
@@ -161,7 +165,7 @@ int wmain(int argc, wchar_t** argv) {
     if (o.mode == L"raw") return RunRaw(o);
     if (o.mode == L"bench") return RunBenchmark(o.pipeName, o.waitMs, o.packets);
     if (o.mode == L"stress") return RunStress(o.pipeName, o.waitMs, o.clients, o.packets);
-    if (o.mode == L"echo-server") return RunEchoServer(o.pipeName);
+    if (o.mode == L"echo-server") return RunEchoServer(o.pipeName, o.viaWindow);
     if (o.mode == L"close") return Close();
     std::fprintf(stderr, "driverclient: unknown mode\n");
     return 2;
