@@ -97,7 +97,9 @@ TEST(CryptoApiPath, ProtectWritesOneLineRecordWithAWrappedRc4Key) {
         EXPECT_EQ(header.aiKeyAlg, static_cast<ALG_ID>(CALG_RC4));
         EXPECT_EQ(wrapping, static_cast<ALG_ID>(CALG_RSA_KEYX));
         EXPECT_EQ(record.cipherText.size(), length);
-        EXPECT_NE(std::string(record.cipherText.begin(), record.cipherText.end()), clear);
+        // One enciphered byte equals its clear byte once in 256 keys: only longer texts tell.
+        if (length > 8)
+            EXPECT_NE(std::string(record.cipherText.begin(), record.cipherText.end()), clear);
     }
     // A fresh session key for every text.
     EXPECT_NE(RecordOf(Protect("same text")).cipherText, RecordOf(Protect("same text")).cipherText);
