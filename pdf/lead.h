@@ -1,4 +1,4 @@
-// CLead: the program's wrapper of the imaging control (Part 2.5). It offers the operations of the
+// CLead: the program's wrapper of the imaging control. It offers the operations of the
 // control's dispatch table with their names and argument lists, and calls our imaging engine
 // directly: no COM and no window. Where the control would raise a dispatch exception (no image,
 // a call the engine rejects), CLead throws CLeadDispatchError, which page imaging catches.

@@ -1,4 +1,5 @@
-// The PDF library of Part 2.1: one operation for each ordinal the program calls, backed by qpdf.
+// The PDF library that page imaging calls: one operation for each ordinal the program calls, backed
+// by qpdf.
 // Documents are identified by integer handles (1, 2, ...); one of them is the current document,
 // on which page, image, encryption and save calls act. Several documents can be alive at once.
 //

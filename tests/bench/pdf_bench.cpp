@@ -1,5 +1,5 @@
 // Benchmark of page imaging: the engine (CLead) and the PDF library doing exactly the per-page
-// steps of Part 2.2's ImagePage, then the steps of FinishDocument that touch the PDF.
+// steps of the destination dialog's ImagePage, then the steps of FinishDocument that touch the PDF.
 // Usage: pdf_bench MODE OUT.pdf PAGES... [--repeat N] [--encrypt 0|1] [--threads N] [--level N]
 //   MODE: colour300, bw300, colour75, bw75
 // Prints: mode pages wall_s cpu_s peak_rss_kB bytes

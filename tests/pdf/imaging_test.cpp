@@ -13,7 +13,7 @@
 
 using imaging::Image;
 using imaging::PixelFormat;
-using testimg::BmpSpec;
+using testimg::BmpLayout;
 using testimg::Rgb;
 
 namespace {
@@ -28,7 +28,7 @@ std::vector<Rgb> Palette(int n) {
 
 // What a pixel of each layout must read as: 16-bit channels lose their low bits, widened by
 // repeating the high ones.
-Rgb Expected(const BmpSpec& s, int x, int y) {
+Rgb Expected(const BmpLayout& s, int x, int y) {
     if (s.bpp <= 8) {
         const int i = (x * 3 + y) % static_cast<int>(s.palette.size());
         return s.palette[static_cast<size_t>(i)];
@@ -45,7 +45,7 @@ Rgb Expected(const BmpSpec& s, int x, int y) {
 }
 
 TEST(BmpReader, EveryLayoutReadsToTheRightPixels) {
-    std::vector<BmpSpec> cases;
+    std::vector<BmpLayout> cases;
     for (int w : {1, 5, 7, 13})
         for (bool top : {false, true}) {
             cases.push_back({1, w, 4, top, false, 40, kBlackWhite});
@@ -64,7 +64,7 @@ TEST(BmpReader, EveryLayoutReadsToTheRightPixels) {
     cases.push_back({24, 7, 3, false, false, 12, {}});  // core header
     cases.push_back({8, 7, 3, false, false, 12, Palette(256)});
     cases.push_back({8, 6, 2, false, false, 40, {{9, 9, 9}, {200, 200, 200}}});  // grey palette
-    for (const BmpSpec& s : cases) {
+    for (const BmpLayout& s : cases) {
         const int n = static_cast<int>(s.palette.size());
         std::vector<uint8_t> file = testimg::MakeBmp(
             s, [&](int x, int y) { return (x * 3 + y) % std::max(n, 1); }, testimg::Pattern);
@@ -93,9 +93,9 @@ TEST(BmpReader, MalformedFilesFailCleanly) {
         size_t offset;
         std::vector<uint8_t> bytes;
     };
-    const BmpSpec base8{8, 7, 5, false, false, 40, Palette(4)};
+    const BmpLayout base8{8, 7, 5, false, false, 40, Palette(4)};
     const std::vector<uint8_t> good8 = testimg::MakeBmp(base8, [](int x, int y) { return (x + y) % 4; }, testimg::Pattern);
-    const BmpSpec base24{24, 7, 5, false, false, 40, {}};
+    const BmpLayout base24{24, 7, 5, false, false, 40, {}};
     const std::vector<uint8_t> good24 = testimg::MakeBmp(base24, nullptr, testimg::Pattern);
 
     // Every truncation of both files.
@@ -135,7 +135,7 @@ TEST(BmpReader, MalformedFilesFailCleanly) {
     }
 
     // A pixel naming a palette entry the file does not have.
-    const BmpSpec fewColours{8, 7, 5, false, false, 40, Palette(3)};
+    const BmpLayout fewColours{8, 7, 5, false, false, 40, Palette(3)};
     std::vector<uint8_t> bad = testimg::MakeBmp(fewColours, [](int x, int) { return x == 6 ? 3 : 0; }, testimg::Pattern);
     Image image;
     std::string error;
@@ -143,7 +143,7 @@ TEST(BmpReader, MalformedFilesFailCleanly) {
     EXPECT_EQ(error, "palette index out of range");
 
     // Bit masks that are empty or not contiguous.
-    BmpSpec bf{32, 3, 2, false, true, 40, {}};
+    BmpLayout bf{32, 3, 2, false, true, 40, {}};
     std::vector<uint8_t> masks = testimg::MakeBmp(bf, nullptr, testimg::Pattern);
     for (uint32_t m : {0u, 0x00F0F000u}) {
         std::vector<uint8_t> b = masks;
@@ -154,7 +154,7 @@ TEST(BmpReader, MalformedFilesFailCleanly) {
 
 TEST(BmpReader, PageOverTwoGigabytesIsRefusedBeforeAnyAllocation) {
     // 30000 x 30000 x 3 bytes = 2.7 GB of pixels, in a file of a few bytes.
-    BmpSpec s{24, 1, 1, false, false, 40, {}};
+    BmpLayout s{24, 1, 1, false, false, 40, {}};
     std::vector<uint8_t> file = testimg::MakeBmp(s, nullptr, testimg::Pattern);
     const uint32_t side = 30000;
     std::memcpy(file.data() + 18, &side, 4);
@@ -343,7 +343,7 @@ TEST(Downscale, QuarterAveragesBoxesIncludingThePartialLastColumnAndRow) {
 TEST(Engine, ThinLinesSurviveBlackAndWhiteAt75Dpi) {
     testimg::TempDir dir;
     // A white 300 dpi page of 40 x 40 with a one-pixel black vertical line at x = 9.
-    BmpSpec s{24, 40, 40, false, false, 40, {}};
+    BmpLayout s{24, 40, 40, false, false, 40, {}};
     testimg::WriteFile(dir.path / "page.bmp",
                        testimg::MakeBmp(s, nullptr, [](int x, int) { return x == 9 ? Rgb{0, 0, 0} : Rgb{255, 255, 255}; }));
     CLead lead;
@@ -365,7 +365,7 @@ TEST(Engine, ThinLinesSurviveBlackAndWhiteAt75Dpi) {
 
 TEST(Engine, ColourAndBlackAndWhiteSavesRoundTripWithTheirResolution) {
     testimg::TempDir dir;
-    BmpSpec s{24, 33, 17, false, false, 40, {}};
+    BmpLayout s{24, 33, 17, false, false, 40, {}};
     testimg::WriteFile(dir.path / "page.bmp", testimg::MakeBmp(s, nullptr, testimg::Pattern));
     CLead lead;
     ASSERT_EQ(lead.LoadImageFile((dir.path / "page.bmp").wstring(), 0, 0, 1), 0);
@@ -401,7 +401,7 @@ TEST(CLead, FailuresAreDispatchErrorsExceptLoadingWhichAnswers1) {
     testimg::WriteFile(dir.path / "junk.bmp", {'B', 'M', 1, 2, 3});
     EXPECT_EQ(lead.LoadImageFile((dir.path / "junk.bmp").wstring(), 0, 0, 1), 1);
 
-    BmpSpec s{24, 2550 / 50, 3300 / 50, false, false, 40, {}};
+    BmpLayout s{24, 2550 / 50, 3300 / 50, false, false, 40, {}};
     testimg::WriteFile(dir.path / "p.bmp", testimg::MakeBmp(s, nullptr, testimg::Pattern));
     ASSERT_EQ(lead.LoadImageFile((dir.path / "p.bmp").wstring(), 0, 0, 1), 0);
     // 51 x 66 pixels: a quarter asks for 12.75 x 16.5 and gets 13 x 17, every source pixel counted.

@@ -198,7 +198,7 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
     auto bw = [](int x, int y) { const uint8_t v = Ink(x, y) ? 0 : 255; return Rgb{v, v, v}; };
     auto engineSave = [&](int bpp, const std::function<Rgb(int, int)>& colour) {
         return [=](const fs::path& p) {
-            testimg::BmpSpec s{24, W, H, false, false, 40, {}};
+            testimg::BmpLayout s{24, W, H, false, false, 40, {}};
             const fs::path bmp = p.string() + ".bmp";
             testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, colour));
             CLead lead;
@@ -234,7 +234,7 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
          W, H, "gray", "1", "image", false, bw},
         {"8-bit bitmap",
          [&](const fs::path& p) {
-             testimg::BmpSpec s{8, W, H, false, false, 40, {{255, 0, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}}};
+             testimg::BmpLayout s{8, W, H, false, false, 40, {{255, 0, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}}};
              testimg::WriteFile(p, testimg::MakeBmp(s, [](int x, int y) { return (x / 8 + y / 8) % 4; }, nullptr));
          },
          W, H, "rgb", "8", "image", false,
@@ -282,7 +282,7 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
 TEST(PdfLibrary, AnImageTwiceThePaperIsDrawnCentredWithEqualOverhangs) {
     testimg::TempDir dir;
     // 2 x Letter at 300 dpi would be 5100 x 6600 pixels; at 30 dpi the same paper size is 510 x 660.
-    testimg::BmpSpec s{24, 510, 660, false, false, 40, {}};
+    testimg::BmpLayout s{24, 510, 660, false, false, 40, {}};
     const fs::path bmp = dir.path / "big.bmp", out = dir.path / "big.pdf";
     testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
     PdfLibrary pdf;
@@ -311,7 +311,7 @@ TEST(PdfLibrary, AnImageTwiceThePaperIsDrawnCentredWithEqualOverhangs) {
 
 // A small encrypted document made by this library.
 void MakeEncrypted(const fs::path& out, const fs::path& dir, int strength, const std::string& user, const std::string& owner) {
-    testimg::BmpSpec s{24, 30, 30, false, false, 40, {}};
+    testimg::BmpLayout s{24, 30, 30, false, false, 40, {}};
     const fs::path bmp = dir / "small.bmp";
     testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
     PdfLibrary pdf;
@@ -398,7 +398,7 @@ TEST(PdfLibrary, AppendingToAnEncryptedFileMergesThePagesInOrderWithoutItsEncryp
     testimg::TempDir dir;
     const fs::path existing = dir.path / "existing.pdf";
     MakeEncrypted(existing, dir.path, 0, "pw", "pw");  // one Letter page
-    testimg::BmpSpec s{24, 20, 20, false, false, 40, {}};
+    testimg::BmpLayout s{24, 20, 20, false, false, 40, {}};
     const fs::path bmp = dir.path / "p.bmp";
     testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
 
@@ -451,7 +451,7 @@ TEST(PdfLibrary, AFailedSaveReportsFailureAndLeavesTheTargetAsItWas) {
     const fs::path target = dir.path / "kept.pdf";
     const std::vector<uint8_t> before = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
     testimg::WriteFile(target, before);
-    testimg::BmpSpec s{24, 200, 200, false, false, 40, {}};
+    testimg::BmpLayout s{24, 200, 200, false, false, 40, {}};
     testimg::WriteFile(dir.path / "noise.bmp", testimg::MakeBmp(s, nullptr, [](int x, int y) {
         return Rgb{static_cast<uint8_t>(x * y * 7919), static_cast<uint8_t>(x ^ (y * 31)), static_cast<uint8_t>(x * 131 + y)};
     }));
@@ -482,7 +482,7 @@ TEST(PdfLibrary, UnicodeFileNamesWorkForImagesLoadingAndSaving) {
     const fs::path folder = dir.path / fs::u8path(u8"Dokumente-文書-Документы");
     fs::create_directories(folder);
     const fs::path bmp = folder / fs::u8path(u8"Seite-ページ.bmp"), pdfPath = folder / fs::u8path(u8"Ergebnis-結果-Ελληνικά.pdf");
-    testimg::BmpSpec s{24, 16, 16, false, false, 40, {}};
+    testimg::BmpLayout s{24, 16, 16, false, false, 40, {}};
     testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
     PdfLibrary pdf;
     MakeOnePage(pdf, bmp, 16, 16, 300, pdfPath);
@@ -497,7 +497,7 @@ TEST(PdfLibrary, UnicodeFileNamesWorkForImagesLoadingAndSaving) {
 
 TEST(PdfLibrary, DocumentsBuiltSideBySideStaySeparate) {
     testimg::TempDir dir;
-    testimg::BmpSpec s{24, 12, 12, false, false, 40, {}};
+    testimg::BmpLayout s{24, 12, 12, false, false, 40, {}};
     const fs::path bmp = dir.path / "p.bmp";
     testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
     PdfLibrary pdf;

@@ -19,7 +19,7 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
 
 }  // namespace
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& s, const std::function<int(int, int)>& index,
+std::vector<uint8_t> MakeBmp(const BmpLayout& s, const std::function<int(int, int)>& index,
                              const std::function<Rgb(int, int)>& colour) {
     const uint32_t stride = ((static_cast<uint32_t>(s.width) * s.bpp + 31) / 32) * 4;
     const bool masksAfter = s.bitfields && s.headerSize == 40;

@@ -21,7 +21,7 @@ inline Rgb Pattern(int x, int y) {
     return Rgb{static_cast<uint8_t>(x * 37 + y * 11), static_cast<uint8_t>(x * 5 + y * 71), static_cast<uint8_t>(x * 13 ^ y * 29)};
 }
 
-struct BmpSpec {
+struct BmpLayout {
     int bpp = 24;
     int width = 5, height = 3;
     bool topDown = false;
@@ -31,7 +31,7 @@ struct BmpSpec {
 };
 
 // Builds a bitmap file whose pixel (x, y) is index(x, y) (palette depths) or colour(x, y).
-std::vector<uint8_t> MakeBmp(const BmpSpec& spec, const std::function<int(int, int)>& index,
+std::vector<uint8_t> MakeBmp(const BmpLayout& layout, const std::function<int(int, int)>& index,
                              const std::function<Rgb(int, int)>& colour);
 
 // The colour of pixel (x, y) of a decoded image.

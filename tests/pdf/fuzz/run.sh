@@ -18,8 +18,8 @@ $CXX "${flags[@]}" -DPOINTERHOLDER_TRANSITION=4 "$here/tiff_fuzz.cpp" "${lib[@]/
 mkdir -p "$work/bmp-corpus" "$work/tiff-corpus"
 convert=/usr/bin/convert
 if [ -x $convert ]; then
-  for spec in "1 -monochrome" "4 -colors 16 -type Palette" "8 -colors 200 -type Palette" "24 -type TrueColor"; do
-    set -- $spec
+  for seed in "1 -monochrome" "4 -colors 16 -type Palette" "8 -colors 200 -type Palette" "24 -type TrueColor"; do
+    set -- $seed
     $convert -size 13x7 gradient:red-blue "${@:2}" "$work/bmp-corpus/seed$1.bmp" 2>/dev/null || true
   done
   $convert -size 13x7 gradient:red-blue -compress LZW "$work/tiff-corpus/lzw.tif" 2>/dev/null || true
