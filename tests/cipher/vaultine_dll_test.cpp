@@ -34,22 +34,12 @@ std::string WithoutLineBreaks(std::string text) {
 class VaultineDll : public ::testing::Test {
 protected:
     void SetUp() override {
-        module_ = LoadLibraryW(testing_support::ProgramPath(L"Vaultine.dll").c_str());
-        ASSERT_NE(module_, nullptr);
-        encrypt_ = Lookup("EncryptStringEx");
-        decrypt_ = Lookup("DecryptStringEx");
+        ASSERT_TRUE(library_);
+        encrypt_ = library_.Export<VaultineExport>("EncryptStringEx");
+        decrypt_ = library_.Export<VaultineExport>("DecryptStringEx");
         ASSERT_NE(encrypt_, nullptr);
         ASSERT_NE(decrypt_, nullptr);
     }
-    void TearDown() override {
-        if (module_ != nullptr) FreeLibrary(module_);
-    }
-
-    VaultineExport Lookup(const char* name) {
-        return reinterpret_cast<VaultineExport>(
-            reinterpret_cast<void*>(GetProcAddress(module_, name)));
-    }
-
     // Calls an export with a 1024-byte output buffer followed by guard bytes, and checks that
     // the call returned 1, terminated its output and left the guard alone.
     std::string Call(VaultineExport function, const std::string& input) {
@@ -62,7 +52,7 @@ protected:
     std::string Encrypt(const std::string& clear) { return Call(encrypt_, clear); }
     std::string Decrypt(const std::string& printable) { return Call(decrypt_, printable); }
 
-    HMODULE module_ = nullptr;
+    testing_support::LoadedLibrary library_{L"Vaultine.dll"};
     VaultineExport encrypt_ = nullptr;
     VaultineExport decrypt_ = nullptr;
     testing_support::MessageBoxAnswerer boxes_;

@@ -11,23 +11,15 @@
 namespace {
 
 DWORD RunTool(const std::wstring& arguments) {
-    std::wstring commandLine = L"\"" + testing_support::ProgramPath(L"vaultine-tool.exe") + L"\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+    testing_support::Process tool =
+        testing_support::Start(testing_support::ProgramPath(L"vaultine-tool.exe"), arguments);
+    if (!tool.handle) return ~0u;
+    long code = testing_support::WaitForExit(tool, 30000);
+    if (code == -1000) {
+        ::TerminateProcess(tool.handle.get(), 1);
         return ~0u;
     }
-    DWORD code = ~0u;
-    if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
-        GetExitCodeProcess(process.hProcess, &code);
-    } else {
-        TerminateProcess(process.hProcess, 1);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
+    return static_cast<DWORD>(code);
 }
 
 std::string ReadSetting(const wchar_t* name) {
@@ -44,10 +36,8 @@ std::string ReadSetting(const wchar_t* name) {
 
 TEST(VaultineTool, StoresBothSilentPasswordValuesEnciphered) {
     ASSERT_EQ(RunTool(L"store \"pass word\""), 0u);
-    HMODULE library = LoadLibraryW(testing_support::ProgramPath(L"Vaultine.dll").c_str());
-    ASSERT_NE(library, nullptr);
-    auto decrypt = reinterpret_cast<VaultineExport>(
-        reinterpret_cast<void*>(GetProcAddress(library, "DecryptStringEx")));
+    testing_support::LoadedLibrary library(L"Vaultine.dll");
+    auto decrypt = library.Export<VaultineExport>("DecryptStringEx");
     ASSERT_NE(decrypt, nullptr);
     for (const wchar_t* name : {L"SilentPassword", L"SilentPasswordConfirm"}) {
         const std::string stored = ReadSetting(name);
@@ -56,7 +46,6 @@ TEST(VaultineTool, StoresBothSilentPasswordValuesEnciphered) {
         decrypt(stored.c_str(), clear);
         EXPECT_STREQ(clear, "pass word");
     }
-    FreeLibrary(library);
 }
 
 TEST(VaultineTool, RefusesUnknownCommands) {

@@ -21,6 +21,23 @@ struct Process {
 Process Start(const std::wstring& program, const std::wstring& arguments = L"",
               HANDLE output = nullptr);
 
+// A library beside the test program, loaded by full path as its callers load it.
+class LoadedLibrary {
+public:
+    explicit LoadedLibrary(const wchar_t* name)
+        : module_(::LoadLibraryW(ProgramPath(name).c_str())) {}
+    explicit operator bool() const { return static_cast<bool>(module_); }
+    // An export looked up by name; null when it is missing.
+    template <typename Function>
+    Function Export(const char* name) const {
+        return reinterpret_cast<Function>(
+            reinterpret_cast<void*>(::GetProcAddress(module_.get(), name)));
+    }
+
+private:
+    fw::UniqueModule module_;
+};
+
 // Exit code once the process ended within `ms`, or -1000 when it is still running.
 long WaitForExit(const Process& process, DWORD ms);
 

@@ -67,22 +67,13 @@ bool DriverExists() {
 class UncoilDll : public ::testing::Test {
 protected:
     void SetUp() override {
-        module_ = LoadLibraryW(testing_support::ProgramPath(L"Uncoil.dll").c_str());
-        ASSERT_NE(module_, nullptr);
-        initialize_ = Lookup("UninstInitialize");
-        unInitialize_ = Lookup("UninstUnInitialize");
+        ASSERT_TRUE(library_);
+        initialize_ = library_.Export<UncoilExport>("UninstInitialize");
+        unInitialize_ = library_.Export<UncoilExport>("UninstUnInitialize");
         ASSERT_NE(initialize_, nullptr);
         ASSERT_NE(unInitialize_, nullptr);
     }
-    void TearDown() override {
-        if (module_ != nullptr) FreeLibrary(module_);
-    }
-    UncoilExport Lookup(const char* name) {
-        return reinterpret_cast<UncoilExport>(
-            reinterpret_cast<void*>(GetProcAddress(module_, name)));
-    }
-
-    HMODULE module_ = nullptr;
+    testing_support::LoadedLibrary library_{L"Uncoil.dll"};
     UncoilExport initialize_ = nullptr;
     UncoilExport unInitialize_ = nullptr;
 };
@@ -119,13 +110,23 @@ TEST_F(UncoilDll, ClosesOwnedDialogsDeepestFirstThenQuitsPellacor) {
     ASSERT_TRUE(pellacor.WaitUntilDone(10000)) << "the stand-in's message loop did not end";
 
     // Each dialog is posted WM_CLOSE once per sweep; after the first has closed it, later
-    // ones find no window. Only the first of a run of equal events counts.
+    // ones find no window. Only the first of a run of equal events counts. When the box's own
+    // loop hands back control depends on whether the dialog's close was already queued, so
+    // "box returned" is only required to come before the end.
     std::vector<std::string> events;
+    bool boxReturned = false;
     for (const std::string& event : pellacor.Events()) {
+        if (event == "box returned") {
+            boxReturned = true;
+            continue;
+        }
+        if (event == "loop ended") {
+            EXPECT_TRUE(boxReturned) << "the box never returned";
+        }
         if (events.empty() || events.back() != event) events.push_back(event);
     }
-    const std::vector<std::string> expected = {"box closed", "box returned", "dialog closed",
-                                               "quit pellacor", "loop ended"};
+    const std::vector<std::string> expected = {"box closed", "dialog closed", "quit pellacor",
+                                               "loop ended"};
     EXPECT_EQ(events, expected);
 }
 
