@@ -272,5 +272,5 @@ BOOL CGraphicDialog::PreTranslateMessage(MSG* msg) {
         toolTip.Activate(TRUE);
         toolTip.RelayEvent(&copy);
     }
-    return CDialog::PreTranslateMessage(&copy);
+    return CDialog::PreTranslateMessage(msg);
 }

@@ -253,6 +253,19 @@ TEST_F(GraphicDialog, DraggingByTheBodyMovesTheWindow) {
     dialog.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(105, 105));
     EXPECT_EQ(WindowRect(hwnd).left, start.left + 10);
 
+    // A move over a disabled control, as the message loop hands it on: the tooltip gets a copy
+    // aimed at the control, the dialog still gets the move itself.
+    RECT disabled;
+    ::GetWindowRect(dialog.GetDlgItem(IDC_SKIN_DISABLED), &disabled);
+    POINT over{(disabled.left + disabled.right) / 2, (disabled.top + disabled.bottom) / 2};
+    POINT client = over;
+    ::ScreenToClient(hwnd, &client);
+    long before = WindowRect(hwnd).left;
+    MSG overDisabled{hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(client.x, client.y), 0, over};
+    if (!dialog.PreTranslateMessage(&overDisabled)) ::DispatchMessageW(&overDisabled);
+    EXPECT_EQ(WindowRect(hwnd).left, before + client.x - 110);
+    dialog.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(105, 105));
+
     // A move without the button (released outside) ends it and gives the mouse back.
     dialog.SendMessage(WM_MOUSEMOVE, 0, ClientPoint(105, 105));
     EXPECT_FALSE(dialog.dragState().dragging());
