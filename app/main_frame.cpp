@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 
 #include <cstring>
+#include <memory>
 
 #include "app/messages.h"
 #include "app/pellacor_app.h"
@@ -41,8 +42,12 @@ BOOL CMainFrame::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, 
 int CMainFrame::OnCreate(LPCREATESTRUCTW cs) {
     if (CFrameWnd::OnCreate(cs) == -1) return -1;
     g_mainWindow = m_hWnd;
-    HANDLE thread = ::CreateThread(nullptr, 0, &PipeServerThread, nullptr, 0, nullptr);
+    // The thread gets its own copy of the pipe name: the window handle stays the only thing
+    // the threads share.
+    auto pipeName = std::make_unique<std::wstring>(SessionPipeName());
+    HANDLE thread = ::CreateThread(nullptr, 0, &PipeServerThread, pipeName.get(), 0, nullptr);
     if (thread == nullptr) return -1;
+    pipeName.release();
     ::CloseHandle(thread);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 
+#include <utility>
+
 #include "app/main_frame.h"
 #include "app/trace.h"
 #include "app/watchdog.h"
@@ -57,7 +59,8 @@ BOOL CPellacorApp::InitInstance() {
 int CPellacorApp::ExitInstance() {
     // A posted WM_QUIT ends the loop with the frame still there, and a class with a window
     // cannot be unregistered.
-    if (m_pMainWnd != nullptr) m_pMainWnd->DestroyWindow();
+    // Not the main window any more first, or its destruction would post another quit.
+    if (CWnd* frame = std::exchange(m_pMainWnd, nullptr)) frame->DestroyWindow();
     if (classRegistered) ::UnregisterClassW(g_className.c_str(), m_hInstance);
     classRegistered = 0;
     ::CoUninitialize();

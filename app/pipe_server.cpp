@@ -1,5 +1,7 @@
 #include "app/pipe_server.h"
 
+#include <memory>
+
 #include "app/messages.h"
 #include "app/pellacor_app.h"
 #include "app/pipe_packet.h"
@@ -32,13 +34,13 @@ std::wstring SessionPipeName() {
     return std::wstring(name.begin(), name.end());
 }
 
-DWORD WINAPI PipeServerThread(LPVOID) {
+DWORD WINAPI PipeServerThread(LPVOID pipeName) {
+    std::unique_ptr<std::wstring> name(static_cast<std::wstring*>(pipeName));
     try {
-        const std::wstring name = SessionPipeName();
         bool first = true;
         while (g_mainWindow != nullptr) {
             fw::UniqueKernelHandle pipe(::CreateNamedPipeW(
-                name.c_str(), PipeOpenMode(first), kPipeMode, PIPE_UNLIMITED_INSTANCES,
+                name->c_str(), PipeOpenMode(first), kPipeMode, PIPE_UNLIMITED_INSTANCES,
                 kPipeBufferSize, kPipeBufferSize, kPipeDefaultTimeoutMs, nullptr));
             if (!pipe) {
                 AfxMessageBox(L"Pellacor: Error creating named Pipe", MB_OK);

@@ -18,7 +18,8 @@ inline DWORD PipeOpenMode(bool firstInstance) {
 // "\\.\pipe\" + the class name + this process's session id.
 std::wstring SessionPipeName();
 
-// Creates instances and accepts clients for as long as the main window exists.
-DWORD WINAPI PipeServerThread(LPVOID);
+// Creates instances of the named pipe and accepts clients for as long as the main window
+// exists. Takes ownership of `pipeName`, a heap std::wstring from SessionPipeName().
+DWORD WINAPI PipeServerThread(LPVOID pipeName);
 // Serves one connected client; owns and closes the pipe handle it is given.
 DWORD WINAPI InstanceThreadProcessComm(LPVOID pipe);

@@ -4,6 +4,8 @@
 //   pellacor-launch PROGRAM [ARGS...]              waits; exits with the program's exit code
 //   pellacor-launch --leave-after MS PROGRAM ...   prints the program's process id, waits MS
 //                                                  milliseconds, then ends leaving it running
+//   pellacor-launch --leave-on-eof PROGRAM ...     the same, but ends when its standard input
+//                                                  reaches its end (the caller closed it)
 #include <windows.h>
 
 #include <cstdio>
@@ -37,12 +39,18 @@ std::wstring Quote(const std::wstring& arg) {
 int wmain(int argc, wchar_t** argv) {
     int first = 1;
     long leaveAfterMs = -1;
+    bool leaveOnEof = false;
     if (argc > 2 && std::wcscmp(argv[1], L"--leave-after") == 0) {
         leaveAfterMs = std::wcstol(argv[2], nullptr, 10);
         first = 3;
+    } else if (argc > 1 && std::wcscmp(argv[1], L"--leave-on-eof") == 0) {
+        leaveOnEof = true;
+        first = 2;
     }
     if (first >= argc) {
-        std::fwprintf(stderr, L"usage: pellacor-launch [--leave-after MS] PROGRAM [ARGS...]\n");
+        std::fwprintf(
+            stderr,
+            L"usage: pellacor-launch [--leave-after MS | --leave-on-eof] PROGRAM [ARGS...]\n");
         return 2;
     }
     std::wstring commandLine;
@@ -58,10 +66,19 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     ::CloseHandle(process.hThread);
-    if (leaveAfterMs >= 0) {
+    if (leaveAfterMs >= 0 || leaveOnEof) {
         std::printf("%lu\n", process.dwProcessId);
         std::fflush(stdout);
-        ::Sleep(static_cast<DWORD>(leaveAfterMs));
+        if (leaveOnEof) {
+            char ignored[64];
+            DWORD got = 0;
+            while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), ignored, sizeof ignored, &got,
+                              nullptr) &&
+                   got > 0) {
+            }
+        } else {
+            ::Sleep(static_cast<DWORD>(leaveAfterMs));
+        }
         ::CloseHandle(process.hProcess);
         return 0;
     }

@@ -46,10 +46,14 @@ TEST(AppLifecycle, NestedPumpWaitsAndPassesQuitOn) {
         ::Sleep(300);
         ::PostThreadMessageW(thread, WM_APP, 0, 0);
     });
+    MSG stale;
+    while (::PeekMessageW(&stale, nullptr, 0, 0, PM_REMOVE)) {
+    }
     DWORD start = ::GetTickCount();
     PumpPendingMessages();
+    DWORD waited = ::GetTickCount() - start;
     poster.join();
-    EXPECT_GE(::GetTickCount() - start, 250u);
+    EXPECT_GE(waited, 250u);
 
     // A quit met while waiting is posted again for the main loop.
     ::PostQuitMessage(3);

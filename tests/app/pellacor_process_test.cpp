@@ -64,38 +64,48 @@ TEST(Pellacor, SecondStartLeavesTheFirstBroughtForward) {
 TEST(Pellacor, TwoStartsAtOnceEndAsOne) {
     Process a = Start(ProgramPath(L"Pellacor.exe"));
     Process b = Start(ProgramPath(L"Pellacor.exe"));
-    ::Sleep(2000);
-    long aCode = WaitForExit(a, 0), bCode = WaitForExit(b, 0);
-    EXPECT_TRUE((aCode == -1000) != (bCode == -1000)) << "exactly one keeps running";
-    const Process& survivor = aCode == -1000 ? a : b;
-    HWND window = WaitForPellacorWindow(survivor.id, 2000);
+    HANDLE both[] = {a.handle.get(), b.handle.get()};
+    DWORD first = ::WaitForMultipleObjects(2, both, FALSE, 15000);
+    ASSERT_TRUE(first == WAIT_OBJECT_0 || first == WAIT_OBJECT_0 + 1) << "neither gave way";
+    const Process& loser = first == WAIT_OBJECT_0 ? a : b;
+    const Process& survivor = first == WAIT_OBJECT_0 ? b : a;
+    EXPECT_EQ(WaitForExit(loser, 0), 0);
+    HWND window = WaitForPellacorWindow(survivor.id, 5000);
     ASSERT_NE(window, nullptr);
+    EXPECT_EQ(WaitForExit(survivor, 500), -1000) << "exactly one keeps running";
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForExit(survivor, 5000), 0);
 }
 
 TEST(Pellacor, EndsSoonAfterItsParent) {
-    // The launcher starts Pellacor, prints its id and leaves after 300 ms. This test still holds
-    // a handle to the launcher, so the ended parent can be opened: it must count as gone.
+    // The launcher starts Pellacor, prints its id and leaves once its input is closed. This test
+    // still holds a handle to the launcher, so the ended parent can be opened: it must count as
+    // gone all the same.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-    fw::UniqueKernelHandle reader(readEnd), writer(writeEnd);
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE outRead = nullptr, outWrite = nullptr, inRead = nullptr, inWrite = nullptr;
+    ASSERT_TRUE(::CreatePipe(&outRead, &outWrite, &inherit, 0));
+    ASSERT_TRUE(::CreatePipe(&inRead, &inWrite, &inherit, 0));
+    fw::UniqueKernelHandle fromLauncher(outRead), launcherOut(outWrite), launcherIn(inRead),
+        toLauncher(inWrite);
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
     Process launcher =
         Start(ProgramPath(L"pellacor-launch.exe"),
-              L"--leave-after 300 \"" + ProgramPath(L"Pellacor.exe") + L"\"", writeEnd);
+              L"--leave-on-eof \"" + ProgramPath(L"Pellacor.exe") + L"\"", outWrite, inRead);
     ASSERT_TRUE(launcher.handle);
-    writer.reset();
+    launcherOut.reset();
+    launcherIn.reset();
     char text[32] = {};
     DWORD got = 0;
-    ASSERT_TRUE(::ReadFile(readEnd, text, sizeof text - 1, &got, nullptr));
+    ASSERT_TRUE(::ReadFile(outRead, text, sizeof text - 1, &got, nullptr));
     DWORD pellacorId = std::strtoul(text, nullptr, 10);
     Process pellacor;
     pellacor.handle.reset(
         ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pellacorId));
     ASSERT_TRUE(pellacor.handle);
+    ASSERT_NE(WaitForPellacorWindow(pellacorId), nullptr);  // up and watching
 
+    toLauncher.reset();
     ASSERT_EQ(WaitForExit(launcher, 5000), 0);
     DWORD parentGone = ::GetTickCount();
     EXPECT_EQ(WaitForExit(pellacor, 3000), 0);

@@ -81,7 +81,8 @@ protected:
         g_mainWindow = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                          nullptr, wc.hInstance, nullptr);
         SetTraceSink(RecordTrace);
-        ::CloseHandle(::CreateThread(nullptr, 0, &PipeServerThread, nullptr, 0, nullptr));
+        ::CloseHandle(::CreateThread(nullptr, 0, &PipeServerThread,
+                                     new std::wstring(SessionPipeName()), 0, nullptr));
     }
 
     void SetUp() override {
@@ -209,14 +210,16 @@ TEST_F(PipeServer, HalfAPacketIsNeverDispatched) {
 }
 
 TEST_F(PipeServer, TwoClientsConnectedAtOnceAreBothServed) {
+    // a connects first and stays silent until b has had its reply: b is served meanwhile.
     fw::UniqueKernelHandle a, b;
-    std::atomic<bool> aConnected{false};
+    std::atomic<bool> aConnected{false}, bServed{false};
     bool aOk = false, bOk = false;
     RunClients(
         [&] {
             a = client::Connect(pipeName);
             aConnected = true;
-            ::Sleep(300);  // b is served while a stays connected and silent
+            for (DWORD start = ::GetTickCount(); !bServed && ::GetTickCount() - start < 10000;)
+                ::Sleep(5);
             PipePacket request = Request(4711, 1, u"a"), reply;
             aOk = client::RoundTrip(a.get(), request, reply) && reply.jobId == 1;
         },
@@ -225,6 +228,7 @@ TEST_F(PipeServer, TwoClientsConnectedAtOnceAreBothServed) {
             b = client::Connect(pipeName);
             PipePacket request = Request(4711, 2, u"b"), reply;
             bOk = client::RoundTrip(b.get(), request, reply) && reply.jobId == 2;
+            bServed = true;
         });
     EXPECT_TRUE(aOk);
     EXPECT_TRUE(bOk);

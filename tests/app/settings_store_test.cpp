@@ -19,6 +19,7 @@ void SetRaw(const wchar_t* name, DWORD type, const void* data, DWORD size) {
 }
 
 TEST(SettingsStore, FirstReadWithoutKeyGivesDefaultAndLeavesEmptyKey) {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, settings::kKey);
     HKEY key = nullptr;
     ASSERT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, settings::kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
     std::wstring text;

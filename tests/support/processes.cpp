@@ -9,20 +9,22 @@ std::wstring ProgramPath(const wchar_t* name) {
     return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
 }
 
-Process Start(const std::wstring& program, const std::wstring& arguments, HANDLE output) {
+Process Start(const std::wstring& program, const std::wstring& arguments, HANDLE output,
+              HANDLE input) {
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (output != nullptr) {
+    bool redirect = output != nullptr || input != nullptr;
+    if (redirect) {
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = output;
+        startup.hStdOutput = output != nullptr ? output : ::GetStdHandle(STD_OUTPUT_HANDLE);
         startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-        startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdInput = input != nullptr ? input : ::GetStdHandle(STD_INPUT_HANDLE);
     }
     PROCESS_INFORMATION info{};
     Process process;
-    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, output != nullptr,
-                         0, nullptr, nullptr, &startup, &info)) {
+    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, redirect, 0,
+                         nullptr, nullptr, &startup, &info)) {
         ::CloseHandle(info.hThread);
         process.handle.reset(info.hProcess);
         process.id = info.dwProcessId;

@@ -17,9 +17,10 @@ struct Process {
     DWORD id = 0;
 };
 
-// Starts `program` with `arguments`; its standard output goes to `output` when given.
+// Starts `program` with `arguments`; its standard output and input are `output` and `input`
+// when given (inheritable handles).
 Process Start(const std::wstring& program, const std::wstring& arguments = L"",
-              HANDLE output = nullptr);
+              HANDLE output = nullptr, HANDLE input = nullptr);
 
 // A library beside the test program, loaded by full path as its callers load it.
 class LoadedLibrary {
