@@ -11,7 +11,6 @@ public:
     BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                   int width, int height, HWND parent, HMENU menu, LPVOID param = nullptr) override;
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
-    BOOL PreTranslateMessage(MSG* msg) override { return CFrameWnd::PreTranslateMessage(msg); }
 
     std::list<CLumoInfoPacket*> jobList;  // the queued jobs, oldest first
 

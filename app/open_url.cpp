@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "app/module_version.h"
+
 namespace {
 
 // The program's file name without its folder and extension.
 std::wstring ExecutableStem() {
-    wchar_t path[1024] = L"";
-    DWORD length = ::GetModuleFileNameW(nullptr, path, 1023);
-    std::wstring name(path, length < 1023 ? length : 1023);
+    std::wstring name = CModuleVersion::OwnModulePath();
     name = name.substr(name.find_last_of(L"\\/") + 1);
     size_t dot = name.find_last_of(L'.');
     if (dot != std::wstring::npos && dot > 0) name.resize(dot);

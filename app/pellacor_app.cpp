@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "app/class_name.h"
 #include "app/main_frame.h"
 #include "app/trace.h"
 #include "app/watchdog.h"
@@ -26,7 +27,7 @@ void CPellacorApp::LogTrace(const wchar_t* text, int level) {
 }
 
 BOOL CPellacorApp::InitInstance() {
-    if (g_className.empty()) g_className = L"PellacorClassName";
+    if (g_className.empty()) g_className = kPellacorClassName;
     if (!IsFirstInstance()) return FALSE;
 
     ::CoInitialize(nullptr);

@@ -5,44 +5,28 @@
 
 #include "cipher/base64.h"
 #include "cipher/cipher_record.h"
+#include "framework/handles.h"
 
 namespace {
 
-class CryptKey {
-public:
-    CryptKey() = default;
-    CryptKey(const CryptKey&) = delete;
-    CryptKey& operator=(const CryptKey&) = delete;
-    ~CryptKey() {
-        if (key_ != 0) CryptDestroyKey(key_);
-    }
-    HCRYPTKEY* Out() { return &key_; }
-    HCRYPTKEY get() const { return key_; }
-
-private:
-    HCRYPTKEY key_ = 0;
+struct CryptKeyTraits {
+    static HCRYPTKEY Invalid() { return 0; }
+    static bool IsValid(HCRYPTKEY key) { return key != 0; }
+    static void Close(HCRYPTKEY key) { CryptDestroyKey(key); }
 };
-
-class CryptHash {
-public:
-    CryptHash() = default;
-    CryptHash(const CryptHash&) = delete;
-    CryptHash& operator=(const CryptHash&) = delete;
-    ~CryptHash() {
-        if (hash_ != 0) CryptDestroyHash(hash_);
-    }
-    HCRYPTHASH* Out() { return &hash_; }
-    HCRYPTHASH get() const { return hash_; }
-
-private:
-    HCRYPTHASH hash_ = 0;
+struct CryptHashTraits {
+    static HCRYPTHASH Invalid() { return 0; }
+    static bool IsValid(HCRYPTHASH hash) { return hash != 0; }
+    static void Close(HCRYPTHASH hash) { CryptDestroyHash(hash); }
 };
+using CryptKey = fw::UniqueHandle<HCRYPTKEY, CryptKeyTraits>;
+using CryptHash = fw::UniqueHandle<HCRYPTHASH, CryptHashTraits>;
 
 bool EnsureKeyPair(HCRYPTPROV provider, DWORD keySpec) {
     CryptKey key;
-    if (CryptGetUserKey(provider, keySpec, key.Out())) return true;
+    if (CryptGetUserKey(provider, keySpec, key.put())) return true;
     if (static_cast<HRESULT>(GetLastError()) != NTE_NO_KEY) return false;
-    return CryptGenKey(provider, keySpec, 0, key.Out()) != FALSE;
+    return CryptGenKey(provider, keySpec, 0, key.put()) != FALSE;
 }
 
 }  // namespace
@@ -97,8 +81,8 @@ HRESULT CCrypto::Restore(const std::string& printable, std::string& clear) {
 
 HRESULT CCrypto::DoProtect(const std::string& clear, std::string& printable) {
     CryptKey exchangeKey, sessionKey;
-    if (!CryptGetUserKey(provider_, AT_KEYEXCHANGE, exchangeKey.Out()) ||
-        !CryptGenKey(provider_, CALG_RC4, CRYPT_EXPORTABLE, sessionKey.Out())) {
+    if (!CryptGetUserKey(provider_, AT_KEYEXCHANGE, exchangeKey.put()) ||
+        !CryptGenKey(provider_, CALG_RC4, CRYPT_EXPORTABLE, sessionKey.put())) {
         return E_FAIL;
     }
     CipherRecord record;
@@ -114,7 +98,7 @@ HRESULT CCrypto::DoProtect(const std::string& clear, std::string& printable) {
     record.keyBlob.resize(blobLength);
 
     CryptHash hash;
-    if (!CryptCreateHash(provider_, CALG_MD5, 0, 0, hash.Out())) return E_FAIL;
+    if (!CryptCreateHash(provider_, CALG_MD5, 0, 0, hash.put())) return E_FAIL;
     // RC4 is a stream cipher: the cipher text is exactly as long as the clear text.
     record.cipherText.assign(clear.begin(), clear.end());
     DWORD length = static_cast<DWORD>(record.cipherText.size());
@@ -130,15 +114,15 @@ HRESULT CCrypto::DoProtect(const std::string& clear, std::string& printable) {
 
 HRESULT CCrypto::DoRestore(const std::string& printable, std::string& clear) {
     CryptHash hash;
-    if (!CryptCreateHash(provider_, CALG_MD5, 0, 0, hash.Out())) return E_FAIL;
+    if (!CryptCreateHash(provider_, CALG_MD5, 0, 0, hash.put())) return E_FAIL;
     std::optional<CipherRecord> record = ParseCipherRecord(Base64Decode(printable));
     if (!record) return E_FAIL;
 
     CryptKey exchangeKey, sessionKey;
-    if (!CryptGetUserKey(provider_, AT_KEYEXCHANGE, exchangeKey.Out()) ||
+    if (!CryptGetUserKey(provider_, AT_KEYEXCHANGE, exchangeKey.put()) ||
         !CryptImportKey(provider_, record->keyBlob.data(),
                         static_cast<DWORD>(record->keyBlob.size()), exchangeKey.get(), 0,
-                        sessionKey.Out())) {
+                        sessionKey.put())) {
         return E_FAIL;
     }
     DWORD length = static_cast<DWORD>(record->cipherText.size());

@@ -124,6 +124,8 @@ int RunBenchmark(const std::wstring& pipeName, DWORD waitMs, int packets) {
     fw::UniqueKernelHandle windowedPipe = client::Connect(windowed.pipeName, waitMs);
     if (!pellacorPipe || !barePipe || !windowedPipe) {
         std::fprintf(stderr, "driverclient: cannot connect for the benchmark\n");
+        for (const EchoServer* server : {&bare, &windowed})
+            if (server->process) ::TerminateProcess(server->process.get(), 2);
         return 2;
     }
     // Short alternating rounds, so that a busy machine slows every side alike.
@@ -182,7 +184,8 @@ int RunEchoServer(const std::wstring& pipeName, bool viaWindow) {
     if (viaWindow) {
         ::CloseHandle(
             ::CreateThread(nullptr, 0, WindowThread, const_cast<HWND*>(&window), 0, nullptr));
-        while (window == nullptr) ::Sleep(1);
+        for (DWORD start = ::GetTickCount(); window == nullptr; ::Sleep(1))
+            if (::GetTickCount() - start > 5000) return 2;
     }
     fw::UniqueKernelHandle pipe(::CreateNamedPipeW(pipeName.c_str(), PipeOpenMode(true), kPipeMode,
                                                    1, kPipeBufferSize, kPipeBufferSize,

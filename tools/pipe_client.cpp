@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/class_name.h"
 #include "app/pipe_read.h"
 
 namespace client {
@@ -9,7 +10,7 @@ namespace client {
 std::wstring DefaultPipeName() {
     DWORD session = 0;
     if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &session)) session = 0;
-    std::u16string name = MakePipeName(u"PellacorClassName", session);
+    std::u16string name = MakePipeName(ToU16(kPellacorClassName), session);
     return std::wstring(name.begin(), name.end());
 }
 
@@ -64,7 +65,7 @@ std::u16string ToU16(const std::wstring& text) {
 }
 
 HWND FindPellacorWindow() {
-    return ::FindWindowW(L"PellacorClassName", nullptr);
+    return ::FindWindowW(kPellacorClassName, nullptr);
 }
 
 }  // namespace client

@@ -15,41 +15,14 @@
 #include <iterator>
 #include <string>
 
+#include "app/settings.h"
+#include "framework/handles.h"
+
 namespace {
 
 using CipherExport = int(WINAPI*)(const char*, char*);
 
-const wchar_t kSettingsKey[] = L"SOFTWARE\\Vantrel\\Orlenta\\Settings";
 const size_t kBufferSize = 1024;
-
-class Module {
-public:
-    explicit Module(HMODULE module) : module_(module) {}
-    Module(const Module&) = delete;
-    Module& operator=(const Module&) = delete;
-    ~Module() {
-        if (module_ != nullptr) FreeLibrary(module_);
-    }
-    HMODULE get() const { return module_; }
-
-private:
-    HMODULE module_;
-};
-
-class RegKey {
-public:
-    RegKey() = default;
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-    ~RegKey() {
-        if (key_ != nullptr) RegCloseKey(key_);
-    }
-    HKEY* Out() { return &key_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
 
 std::wstring LibraryPath() {
     wchar_t path[MAX_PATH];
@@ -86,7 +59,7 @@ int main(int argc, char** argv) {
     const bool restore = command == "decrypt";
     if (!restore && command != "encrypt" && command != "store") return Usage();
 
-    Module library(LoadLibraryW(LibraryPath().c_str()));
+    fw::UniqueModule library(LoadLibraryW(LibraryPath().c_str()));
     auto cipher = library.get() == nullptr
                       ? nullptr
                       : reinterpret_cast<CipherExport>(reinterpret_cast<void*>(GetProcAddress(
@@ -114,11 +87,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    RegKey key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        key.Out(), nullptr) != ERROR_SUCCESS ||
-        !StoreValue(key.get(), L"SilentPassword", result) ||
-        !StoreValue(key.get(), L"SilentPasswordConfirm", result)) {
+    fw::UniqueRegKey key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, settings::kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        key.put(), nullptr) != ERROR_SUCCESS ||
+        !StoreValue(key.get(), settings::kSilentPassword.name, result) ||
+        !StoreValue(key.get(), settings::kSilentPasswordConfirm.name, result)) {
         std::fputs("vaultine-tool: cannot write the settings key\n", stderr);
         return 3;
     }

@@ -2,8 +2,9 @@
 
 namespace {
 
-// Dialogs can be opened while we work (a message box raised by a closing dialog, say): every
-// sweep is repeated so that such late windows are found too.
+// Ten sweeps, as the uninstaller has always made them. WM_CLOSE is only posted, so a later sweep
+// posts it again to a dialog that has not yet handled the first: harmless, the dialog is gone by
+// the time the second arrives.
 const int kSweeps = 10;
 
 void SweepOwnedDialogs(HWND owner) {

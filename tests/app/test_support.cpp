@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/class_name.h"
+
 namespace testing_support {
 
 HWND WaitForPellacorWindow(DWORD processId, DWORD ms) {
     DWORD start = ::GetTickCount();
     do {
-        for (HWND hwnd = ::FindWindowExW(nullptr, nullptr, L"PellacorClassName", nullptr);
+        for (HWND hwnd = ::FindWindowExW(nullptr, nullptr, kPellacorClassName, nullptr);
              hwnd != nullptr;
-             hwnd = ::FindWindowExW(nullptr, hwnd, L"PellacorClassName", nullptr)) {
+             hwnd = ::FindWindowExW(nullptr, hwnd, kPellacorClassName, nullptr)) {
             DWORD owner = 0;
             ::GetWindowThreadProcessId(hwnd, &owner);
             if (owner == processId) return hwnd;
