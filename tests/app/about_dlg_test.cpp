@@ -35,7 +35,7 @@ HWND WaitForAboutBox() {
         HWND box = ::FindWindowW(L"#32770", L"About Vantrel PDF Driver");
         if (box != nullptr && ::IsWindowVisible(box)) return box;
         ::Sleep(20);
-    } while (::GetTickCount() - start < 5000);
+    } while (::GetTickCount() - start < 10000);
     return nullptr;
 }
 
@@ -57,7 +57,18 @@ protected:
     INT_PTR Run(std::function<void(HWND box)> drive) {
         std::thread driver([&] {
             HWND box = WaitForAboutBox();
-            if (box == nullptr) return;
+            if (box == nullptr) {
+                // Not seen in time (a slow start, or not visible): never leave DoModal waiting.
+                ADD_FAILURE() << "the About box did not show";
+                for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 30000;
+                     ::Sleep(50)) {
+                    if (HWND late = ::FindWindowW(L"#32770", L"About Vantrel PDF Driver")) {
+                        ::PostMessageW(late, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                        return;
+                    }
+                }
+                return;
+            }
             seenOwner_ = ::GetWindow(box, GW_OWNER);
             seenVersionLine_ = TextOf(::GetDlgItem(box, IDC_ABOUT_VERSION));
             drive(box);

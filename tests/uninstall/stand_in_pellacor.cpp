@@ -32,8 +32,13 @@ StandInPellacor::~StandInPellacor() {
     if (!WaitUntilDone(0)) {
         // The closer did not do its work: end the stand-in by hand so the test can go on.
         if (box_ != nullptr) PostMessageW(box_, WM_COMMAND, IDOK, 0);
-        PostMessageW(main_, WM_QUIT, 0, 0);
-        WaitUntilDone(5000);
+        // A null window would post the quit to this, the test's, thread.
+        if (main_ != nullptr) PostMessageW(main_, WM_QUIT, 0, 0);
+        if (!WaitUntilDone(5000)) {
+            // The thread still uses this object: stop it rather than let it write into freed
+            // memory.
+            TerminateThread(thread_, 1);
+        }
     }
     CloseHandle(thread_);
     CloseHandle(ready_);
