@@ -1,140 +1,145 @@
 #include "pdf/deflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
+#include <memory>
 #include <new>
-
-namespace imaging {
-
-bool ZlibCompress(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out) {
-    if (size > 0x7FFFFFFFu) return false;
-    uLongf n = compressBound(static_cast<uLong>(size));
-    try {
-        out.resize(n);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (compress2(out.data(), &n, data, static_cast<uLong>(size), level) != Z_OK) return false;
-    out.resize(n);
-    return true;
-}
-
-void HorizontalDifference(const uint8_t* in, int width, int channels, uint8_t* out) {
-    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(channels);
-    const size_t c = static_cast<size_t>(channels);
-    for (size_t i = 0; i < c && i < n; ++i) out[i] = in[i];
-    for (size_t i = c; i < n; ++i) out[i] = static_cast<uint8_t>(in[i] - in[i - c]);
-}
-
-}  // namespace imaging
-
-#include <cstdlib>
 #include <thread>
 
 namespace imaging {
 
 namespace {
 
-void PaethRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out) {
-    for (size_t i = 0; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(cur[i] - prev[i]);
-    for (size_t i = bpp; i < n; ++i) {
-        const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
-        const int p = a + b - c;
-        const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-        const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-        out[i] = static_cast<uint8_t>(cur[i] - pred);
+struct CompressorFree {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+
+// Pieces are at most this large, so that their lengths fit zlib's 32-bit counters everywhere.
+constexpr size_t kMaxPiece = 0x7FFFFFFFu;
+
+// Where the last block of a raw deflate stream begins (its header's first bit, the final flag)
+// and where its data ends, both in bits from the start. zlib's inflate stops at each block
+// boundary when asked with Z_BLOCK and says how many bits of the last byte it has not used.
+bool FindLastBlock(const uint8_t* data, size_t size, uint64_t& header, uint64_t& end) {
+    z_stream s{};
+    if (inflateInit2(&s, -15) != Z_OK) return false;
+    std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[1 << 16]);
+    bool ok = false;
+    header = 0;  // a one-block stream: its header is the first bit
+    s.next_in = const_cast<uint8_t*>(data);
+    s.avail_in = static_cast<uInt>(size);
+    bool ended = false;
+    while (window) {
+        s.next_out = window.get();
+        s.avail_out = 1 << 16;
+        const int rc = inflate(&s, Z_BLOCK);
+        if (rc == Z_STREAM_END) {
+            ok = ended && s.avail_in == 0;
+            break;
+        }
+        if (rc != Z_OK) break;
+        // At the end of a block: 64 says it was the last one. (Once the stream has ended the
+        // bits left in its last byte are no longer counted, so the end is taken here.)
+        if (s.data_type & 128) {
+            const uint64_t at = uint64_t{size - s.avail_in} * 8 - static_cast<unsigned>(s.data_type & 7);
+            if (s.data_type & 64) {
+                end = at;
+                ended = true;
+            } else {
+                header = at;
+            }
+        }
     }
+    inflateEnd(&s);
+    return ok;
 }
 
-struct Band {
-    int first = 0, last = 0;  // rows [first, last)
-    std::vector<uint8_t> data;
-    uLong adler = 1;
-    uLong length = 0;  // uncompressed bytes
+struct Piece {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    uint32_t adler = 1;
     bool ok = false;
 };
 
-void CompressBand(Band& band, size_t rowBytes, size_t bpp, const std::function<void(int, uint8_t*)>& row,
-                  int level, bool lastBand) {
-    z_stream s{};
-    if (deflateInit2(&s, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-    const int kBatch = 16;
-    const size_t filtered = rowBytes + 1;
-    std::vector<uint8_t> prev(rowBytes, 0), cur(rowBytes), batch(filtered * kBatch);
-    if (band.first > 0) row(band.first - 1, prev.data());
-    band.data.resize(deflateBound(&s, static_cast<uLong>(std::min<size_t>(filtered * 64, 1u << 20))));
-    size_t used = 0;
-    bool ok = true;
-    auto pump = [&](int flush) {
-        s.next_in = batch.data();
-        do {
-            if (band.data.size() - used < 65536) band.data.resize(band.data.size() * 2 + 65536);
-            s.next_out = band.data.data() + used;
-            s.avail_out = static_cast<uInt>(band.data.size() - used);
-            const int rc = deflate(&s, flush);
-            used = band.data.size() - s.avail_out;
-            if (rc == Z_STREAM_ERROR) return false;
-        } while (s.avail_out == 0 || (flush == Z_FINISH && s.avail_in != 0));
-        return s.avail_in == 0;
-    };
-    for (int y = band.first; y < band.last && ok;) {
-        int n = 0;
-        for (; n < kBatch && y < band.last; ++n, ++y) {
-            row(y, cur.data());
-            uint8_t* o = batch.data() + filtered * n;
-            o[0] = 4;  // Paeth
-            PaethRow(cur.data(), prev.data(), rowBytes, bpp, o + 1);
-            cur.swap(prev);
-        }
-        const size_t bytes = filtered * n;
-        band.adler = adler32(band.adler, batch.data(), static_cast<uInt>(bytes));
-        band.length += static_cast<uLong>(bytes);
-        s.avail_in = static_cast<uInt>(bytes);
-        ok = pump(Z_NO_FLUSH);
+void DeflatePiece(const uint8_t* in, size_t n, int level, bool last, Piece& piece) {
+    Compressor c(libdeflate_alloc_compressor(level));
+    if (!c) return;
+    const size_t bound = libdeflate_deflate_compress_bound(c.get(), n) + 8;
+    piece.data.reset(new (std::nothrow) uint8_t[bound]);  // not zeroed: only what is written is touched
+    if (!piece.data) return;
+    uint8_t* out = piece.data.get();
+    size_t size = libdeflate_deflate_compress(c.get(), in, n, out, bound);
+    if (size == 0) return;
+    piece.adler = libdeflate_adler32(1, in, n);
+    if (!last) {
+        uint64_t header = 0, end = 0;
+        if (!FindLastBlock(out, size, header, end)) return;
+        out[header / 8] &= static_cast<uint8_t>(~(1u << (header % 8)));
+        // Close with an empty stored block, as zlib's sync flush does: three zero bits (not
+        // final, stored), zero bits to the byte boundary, LEN 0 and NLEN 0xFFFF.
+        size = static_cast<size_t>(end / 8);
+        const unsigned bit = static_cast<unsigned>(end % 8);
+        if (bit != 0) out[size++] &= static_cast<uint8_t>((1u << bit) - 1);
+        if (bit == 0 || bit > 5) out[size++] = 0;
+        const uint8_t empty[] = {0x00, 0x00, 0xFF, 0xFF};
+        for (uint8_t b : empty) out[size++] = b;
     }
-    if (ok) {
-        s.avail_in = 0;
-        ok = pump(lastBand ? Z_FINISH : Z_SYNC_FLUSH);
-    }
-    deflateEnd(&s);
-    band.data.resize(used);
-    band.ok = ok;
+    piece.size = size;
+    piece.ok = true;
 }
 
 }  // namespace
 
-bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel,
-                     const std::function<void(int y, uint8_t* out)>& row, int level, int threads,
-                     std::vector<uint8_t>& out) {
-    if (height <= 0 || rowBytes == 0 || bytesPerPixel <= 0) return false;
-    threads = std::max(1, std::min(threads, height / 64 + 1));
-    std::vector<Band> bands(static_cast<size_t>(threads));
-    for (int i = 0; i < threads; ++i) {
-        bands[static_cast<size_t>(i)].first = static_cast<int>(int64_t{height} * i / threads);
-        bands[static_cast<size_t>(i)].last = static_cast<int>(int64_t{height} * (i + 1) / threads);
+bool ZlibCompress(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out) {
+    return ZlibCompressInPieces(data, size, {}, level, out);
+}
+
+bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<size_t>& cuts, int level,
+                          std::vector<uint8_t>& out) {
+    std::vector<size_t> bounds{0};
+    for (size_t cut : cuts) {
+        if (cut <= bounds.back() || cut >= size) return false;
+        bounds.push_back(cut);
     }
+    bounds.push_back(size);
+    const size_t count = bounds.size() - 1;
+    for (size_t i = 0; i < count; ++i)
+        if (bounds[i + 1] - bounds[i] > kMaxPiece) return false;
+
+    std::vector<Piece> pieces(count);
+    std::vector<std::thread> workers;
+    bool started = true;
     try {
-        std::vector<std::thread> workers;
-        for (int i = 1; i < threads; ++i)
-            workers.emplace_back(CompressBand, std::ref(bands[static_cast<size_t>(i)]), rowBytes,
-                                 static_cast<size_t>(bytesPerPixel), std::cref(row), level, i == threads - 1);
-        CompressBand(bands[0], rowBytes, static_cast<size_t>(bytesPerPixel), row, level, threads == 1);
-        for (std::thread& t : workers) t.join();
+        workers.reserve(count);
+        for (size_t i = 1; i < count; ++i)
+            workers.emplace_back(DeflatePiece, data + bounds[i], bounds[i + 1] - bounds[i], level, i + 1 == count,
+                                 std::ref(pieces[i]));
     } catch (const std::exception&) {
-        return false;
+        started = false;  // the threads that did start are joined below
     }
+    if (started) DeflatePiece(data, bounds[1], level, count == 1, pieces[0]);
+    for (std::thread& t : workers) t.join();
+    if (!started) return false;
+
     size_t total = 6;
     uLong adler = 1;
-    for (const Band& b : bands) {
-        if (!b.ok || b.length > 0x7FFFFFFFu) return false;  // z_off_t may be 32 bits
-        total += b.data.size();
-        adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.length));
+    for (size_t i = 0; i < count; ++i) {
+        if (!pieces[i].ok) return false;
+        total += pieces[i].size;
+        adler = i == 0 ? pieces[i].adler
+                       : adler32_combine(adler, pieces[i].adler, static_cast<z_off_t>(bounds[i + 1] - bounds[i]));
     }
-    out.clear();
-    out.reserve(total);
-    out.push_back(0x78);  // zlib header: deflate, 32K window
+    try {
+        out.clear();
+        out.reserve(total);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    out.push_back(0x78);  // deflate with a 32 KiB window; the check bits make 0x789C divisible by 31
     out.push_back(0x9C);
-    for (const Band& b : bands) out.insert(out.end(), b.data.begin(), b.data.end());
+    for (const Piece& p : pieces) out.insert(out.end(), p.data.get(), p.data.get() + p.size);
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(adler >> shift));
     return true;
 }

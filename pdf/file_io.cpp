@@ -63,27 +63,25 @@ bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out,
         error = "cannot read file size";
         return false;
     }
-    if (size > maxBytes) {
+    if (size > maxBytes || size > SIZE_MAX) {
         error = "file too large";
         return false;
     }
-    std::vector<uint8_t> data;
     try {
-        data.resize(static_cast<size_t>(size));
+        out.resize(static_cast<size_t>(size));
     } catch (const std::bad_alloc&) {
+        std::vector<uint8_t>().swap(out);
         error = "out of memory";
         return false;
     }
-    if (size && std::fread(data.data(), 1, data.size(), f.get()) != data.size()) {
+    if (size && std::fread(out.data(), 1, out.size(), f.get()) != out.size()) {
         error = "file shorter than its size";
         return false;
     }
-    out = std::move(data);
     return true;
 }
 
-bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>& write, std::string& error,
-                       bool durable) {
+bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>& write, std::string& error) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const fs::path temp = folder / fs::path(".~" + Unique() + ".tmp");
     FILE* f = Open(temp, "wb");
@@ -97,7 +95,7 @@ bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>&
     } catch (...) {
         ok = false;
     }
-    if (ok && (durable ? !FlushToDisk(f) : std::fflush(f) != 0)) {
+    if (ok && !FlushToDisk(f)) {
         error = "cannot write the file";
         ok = false;
     } else if (!ok && error.empty()) {
@@ -119,9 +117,26 @@ bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>&
     return ok;
 }
 
-bool WriteAll(const fs::path& path, const uint8_t* data, size_t size, std::string& error, bool durable) {
-    return ReplaceAtomically(
-        path, [&](FILE* f) { return size == 0 || std::fwrite(data, 1, size, f) == size; }, error, durable);
+bool RewriteFile(const fs::path& path, const std::function<bool(FILE*, uint64_t&)>& write, std::string& error) {
+    FILE* f = Open(path, "r+b");
+    if (!f) f = Open(path, "wb");
+    if (!f) {
+        error = "cannot create the file";
+        return false;
+    }
+    uint64_t length = 0;
+    bool ok = false;
+    try {
+        ok = write(f, length);
+    } catch (...) {
+        ok = false;
+    }
+    if (std::fclose(f) != 0) ok = false;
+    std::error_code ec;
+    if (ok && fs::file_size(path, ec) != length && !ec) fs::resize_file(path, length, ec);
+    if (ok && ec) ok = false;
+    if (!ok && error.empty()) error = "cannot write the file";
+    return ok;
 }
 
 SpoolFile::~SpoolFile() {

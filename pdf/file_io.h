@@ -25,20 +25,23 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 // Moves to an absolute offset (64-bit on every platform).
 bool Seek(FILE* f, uint64_t offset);
 
-// Reads a whole file. False when it cannot be read or is larger than `maxBytes`.
+// Reads a whole file into `out`, reusing its memory when it is large enough (a page after page
+// costs no new pages of memory). False when it cannot be read or is larger than `maxBytes`.
 bool ReadAll(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>& out,
              std::string& error);
 
 // Writes `write`'s output to a new file in the folder of `target`, flushes it to the disk, then
 // puts it in the place of `target` in one step. When any step fails the new file is removed,
 // false is returned, and an existing `target` is left exactly as it was.
-// `durable` false skips the flush to the disk (for scratch files such as the temporary image).
 bool ReplaceAtomically(const std::filesystem::path& target, const std::function<bool(FILE*)>& write,
-                       std::string& error, bool durable = true);
+                       std::string& error);
 
-// Writes bytes to a file through ReplaceAtomically.
-bool WriteAll(const std::filesystem::path& path, const uint8_t* data, size_t size, std::string& error,
-              bool durable = true);
+// Writes a scratch file over an existing one where it lies, then cuts it to the `length` that
+// `write` reports. Reusing the old file's space costs a fraction of making a new file of the
+// same size; a scratch file needs no all-or-nothing replacement. On failure the file's content
+// is undefined.
+bool RewriteFile(const std::filesystem::path& path, const std::function<bool(FILE*, uint64_t& length)>& write,
+                 std::string& error);
 
 // An anonymous scratch file in the temporary folder, gone when closed: data is appended and read
 // back by offset.

@@ -16,7 +16,10 @@ bool DecodeImage(std::vector<uint8_t>& file, Image& image, std::string& error) {
 }
 
 bool ImagingEngine::Load(const std::filesystem::path& path, int bitsPerPixel, std::string& error) {
-    std::vector<uint8_t> file;
+    // The last page's memory takes the next page file: pages are alike, so no new memory is
+    // touched page after page. A failed load leaves no image.
+    std::vector<uint8_t> file = std::move(image_.storage);
+    image_ = Image();
     // A page file is its pixels and a little more; the pixel limit bounds what is read.
     if (!fileio::ReadAll(path, kMaxPixelBytes + (uint64_t{1} << 20), file, error)) return false;
     Image loaded;
@@ -65,14 +68,19 @@ bool ImagingEngine::Save(const std::filesystem::path& path, int bitsPerPixel, st
         return false;
     }
     if (bitsPerPixel == 24) {
-        // Streamed to the file row by row: no second copy of a 25 MB page. A scratch file, read
-        // back at once and never kept: no flush to the disk.
-        return fileio::ReplaceAtomically(
-            path, [&](FILE* f) { return WriteTiffRgbRaw(image_, f, error); }, error, /*durable=*/false);
+        // Streamed to the file row by row: no second copy of a 25 MB page.
+        return fileio::RewriteFile(
+            path, [&](FILE* f, uint64_t& length) { return WriteTiffRgbRaw(image_, f, length, error); }, error);
     }
     std::vector<uint8_t> out;
     if (!Encode(bitsPerPixel, out, error)) return false;
-    return fileio::WriteAll(path, out.data(), out.size(), error, /*durable=*/false);
+    return fileio::RewriteFile(
+        path,
+        [&](FILE* f, uint64_t& length) {
+            length = out.size();
+            return out.empty() || std::fwrite(out.data(), 1, out.size(), f) == out.size();
+        },
+        error);
 }
 
 }  // namespace imaging

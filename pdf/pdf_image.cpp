@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "pdf/deflate.h"
+#include "pdf/row_filter.h"
 #include "pdf/image.h"
 #include "pdf/imaging_engine.h"
 #include "pdf/tiff_io.h"
@@ -72,7 +72,8 @@ bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
 
 // An uncompressed one-strip 8-bit TIFF (the engine's colour page): its rows are used where they
 // lie in the file, without decoding them into a second buffer.
-bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads, PdfImage& out) {
+bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads, std::vector<uint8_t>& workspace,
+                 PdfImage& out) {
     imaging::TiffLayout l;
     std::string ignored;
     if (!imaging::ReadTiffLayout(file, l, ignored)) return false;
@@ -93,17 +94,18 @@ bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads, PdfIm
     img.filter = PdfImage::Filter::Flate;
     img.predictor = 15;
     const uint8_t* base = file.data() + at;
-    auto row = [&](int y, uint8_t* o) { std::copy_n(base + rowBytes * static_cast<uint64_t>(y), rowBytes, o); };
+    auto row = [&](int y, uint8_t*) -> const uint8_t* { return base + rowBytes * static_cast<uint64_t>(y); };
     if (!imaging::CompressPngRows(static_cast<int>(l.height), static_cast<size_t>(rowBytes), l.samplesPerPixel, row,
-                                  level, threads, img.data))
+                                  level, threads, workspace, img.data))
         return false;
     out = std::move(img);
     return true;
 }
 
-bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads, PdfImage& out, std::string& error) {
+bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads, std::vector<uint8_t>& workspace, PdfImage& out,
+                  std::string& error) {
     if (imaging::LooksLikeTiff(file.data(), file.size()) &&
-        (TryPassThrough(file, out) || TryRawStrip(file, level, threads, out)))
+        (TryPassThrough(file, out) || TryRawStrip(file, level, threads, workspace, out)))
         return true;
 
     Image image;
@@ -113,7 +115,7 @@ bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads, PdfImage& 
     img.height = static_cast<uint32_t>(image.height);
     img.filter = PdfImage::Filter::Flate;
     img.predictor = 15;
-    std::function<void(int, uint8_t*)> row;
+    imaging::RowSource row;
     size_t rowBytes;
     int bpp;
     switch (image.format) {
@@ -123,24 +125,28 @@ bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads, PdfImage& 
             img.invert = true;  // our 1 is black
             rowBytes = static_cast<size_t>(imaging::RowBytes(image.format, image.width));
             bpp = 1;
-            row = [&](int y, uint8_t* o) { std::copy(image.Row(y), image.Row(y) + rowBytes, o); };
+            row = [&](int y, uint8_t*) -> const uint8_t* { return image.Row(y); };
             break;
         case PixelFormat::Gray8:
             img.bitsPerComponent = 8;
             img.colours = 1;
             rowBytes = static_cast<size_t>(image.width);
             bpp = 1;
-            row = [&](int y, uint8_t* o) { imaging::RowToGray(image, y, o); };
+            row = [&](int y, uint8_t*) -> const uint8_t* { return image.Row(y); };
             break;
         default:
             img.bitsPerComponent = 8;
             img.colours = 3;
             rowBytes = static_cast<size_t>(image.width) * 3;
             bpp = 3;
-            row = [&](int y, uint8_t* o) { imaging::RowToRgb(image, y, o); };
+            row = [&](int y, uint8_t* o) -> const uint8_t* {
+                if (image.format == PixelFormat::Rgb24) return image.Row(y);
+                imaging::RowToRgb(image, y, o);
+                return o;
+            };
             break;
     }
-    if (!imaging::CompressPngRows(image.height, rowBytes, bpp, row, level, threads, img.data)) {
+    if (!imaging::CompressPngRows(image.height, rowBytes, bpp, row, level, threads, workspace, img.data)) {
         error = "compression failed";
         return false;
     }

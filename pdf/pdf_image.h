@@ -21,8 +21,10 @@ struct PdfImage {
 
 // Reads an image file held in memory. A one-strip TIFF whose compression PDF can read (CCITT G4,
 // Deflate with or without predictor 2) is passed through as it is; any other image (other TIFFs,
-// uncompressed TIFFs, bitmaps) is decoded and compressed once with PNG row filters, on up to
-// `threads` threads.
-bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads, PdfImage& image, std::string& error);
+// uncompressed TIFFs, bitmaps) is compressed once with PNG row filters, on up to `threads`
+// threads; an uncompressed one-strip TIFF is read where it lies, anything else is decoded first.
+// `workspace` holds the filtered rows (see imaging::CompressPngRows). `file` may be taken.
+bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads, std::vector<uint8_t>& workspace,
+                  PdfImage& image, std::string& error);
 
 }  // namespace pdflib

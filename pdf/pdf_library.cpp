@@ -186,12 +186,11 @@ int PdfLibrary::SetImageCompression(int compress) {
 int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour*/) {
     Document* d = Current();
     if (!d || d->lock != Document::Lock::Open || !d->page.isInitialized()) return Fail("no page");
-    std::vector<uint8_t> file;
     std::string why;
-    if (!fileio::ReadAll(path, kMaxImageFileBytes, file, why)) return Fail("image file: " + why);
+    if (!fileio::ReadAll(path, kMaxImageFileBytes, imageFile_, why)) return Fail("image file: " + why);
     PdfImage img;
-    if (!MakePdfImage(file, d->compressImages ? level_ : 0, threads_, img, why)) return Fail("image: " + why);
-    std::vector<uint8_t>().swap(file);
+    if (!MakePdfImage(imageFile_, d->compressImages ? level_ : 0, threads_, filtered_, img, why))
+        return Fail("image: " + why);
     try {
         if (!d->spool) d->spool = std::make_shared<fileio::SpoolFile>();
         uint64_t offset = 0;
@@ -461,6 +460,10 @@ int PdfLibrary::ReleaseDocument(int handle) {
     if (it == documents_.end()) return Fail("no such document");
     documents_.erase(it);
     if (current_ == handle) current_ = 0;
+    if (documents_.empty()) {
+        std::vector<uint8_t>().swap(imageFile_);
+        std::vector<uint8_t>().swap(filtered_);
+    }
     return 1;
 }
 

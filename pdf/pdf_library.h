@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pdflib {
 
@@ -99,8 +100,12 @@ class PdfLibrary {
     int current_ = 0;
     int nextHandle_ = 1;
     int threads_ = 2;
-    int level_ = 5;
+    int level_ = 6;
     std::string error_;
+    // The image file being added and its filtered rows, kept from page to page so that their
+    // memory is reused; given back when no document is left.
+    std::vector<uint8_t> imageFile_;
+    std::vector<uint8_t> filtered_;
 };
 
 }  // namespace pdflib

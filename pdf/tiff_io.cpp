@@ -11,6 +11,7 @@
 
 #include "pdf/deflate.h"
 #include "pdf/file_io.h"
+#include "pdf/row_filter.h"
 
 namespace imaging {
 
@@ -121,14 +122,17 @@ TiffPtr Open(MemFile& f, const char* mode) {
     return TiffPtr(t);
 }
 
-bool OpenForRead(const std::vector<uint8_t>& file, MemFile& f, TiffPtr& t, std::string& error) {
+// `asStored` keeps a single uncompressed strip as one strip; otherwise libtiff reads it as many
+// smaller strips, so that decoding it needs no buffer of the whole strip.
+bool OpenForRead(const std::vector<uint8_t>& file, MemFile& f, TiffPtr& t, std::string& error,
+                 bool asStored = false) {
     f.data = file.data();
     f.size = file.size();
     if (!LooksLikeTiff(file.data(), file.size())) {
         error = "not a TIFF file";
         return false;
     }
-    t = Open(f, "rm");  // 'm': read through our own buffer instead of mapping
+    t = Open(f, asStored ? "rmc" : "rm");  // 'm': read through our own buffer instead of mapping
     if (!t) {
         error = f.error.empty() ? "unreadable TIFF" : f.error;
         return false;
@@ -376,7 +380,7 @@ bool WriteTiffG4(const Image& image, unsigned threshold, std::vector<uint8_t>& o
 bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& l, std::string& error) {
     MemFile f;
     TiffPtr t;
-    if (!OpenForRead(file, f, t, error)) return false;
+    if (!OpenForRead(file, f, t, error, /*asStored=*/true)) return false;
     TIFF* tif = t.get();
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) {
         error = "TIFF without size";
@@ -409,7 +413,7 @@ bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& l, std::string
 bool TiffStrip0Location(const std::vector<uint8_t>& file, uint64_t& offset, uint64_t& size, std::string& error) {
     MemFile f;
     TiffPtr t;
-    if (!OpenForRead(file, f, t, error)) return false;
+    if (!OpenForRead(file, f, t, error, /*asStored=*/true)) return false;
     const uint64_t n = TIFFGetStrileByteCount(t.get(), 0);
     const uint64_t at = TIFFGetStrileOffset(t.get(), 0);
     if (n == 0 || at > file.size() || n > file.size() - at) {
@@ -428,7 +432,7 @@ bool ReadTiffRawStrip0(const std::vector<uint8_t>& file, std::vector<uint8_t>& o
     return true;
 }
 
-bool WriteTiffRgbRaw(const Image& image, FILE* file, std::string& error) {
+bool WriteTiffRgbRaw(const Image& image, FILE* file, uint64_t& length, std::string& error) {
     if (image.empty()) {
         error = "no image";
         return false;
@@ -460,6 +464,7 @@ bool WriteTiffRgbRaw(const Image& image, FILE* file, std::string& error) {
         error = f.error.empty() ? "TIFF not written" : f.error;
         return false;
     }
+    length = f.size;
     return true;
 }
 

@@ -18,19 +18,17 @@ bool LooksLikeTiff(const uint8_t* data, size_t size);
 // made.
 bool ReadTiff(const std::vector<uint8_t>& file, Image& image, std::string& error);
 
-// How the engine writes its temporary TIFF: one strip, so that the PDF writer can embed the
-// strip as it is.
-//  - 24-bit colour: Deflate (zlib) with the TIFF horizontal predictor (2), which PDF's
-//    FlateDecode reads with /Predictor 2;
-//  - 1-bit: CCITT Group 4, PhotometricInterpretation MinIsWhite, which PDF's CCITTFaxDecode reads
-//    with K -1.
-// `threshold` is the luminance under which a pixel becomes black when 1 bit is asked of a grey or
-// colour image. `level` is the zlib level (0 to 9).
-// 24-bit colour, uncompressed, one strip, written row by row to an open file (no copy of the
-// whole image): the form the PDF writer compresses once with PNG row filters.
-bool WriteTiffRgbRaw(const Image& image, FILE* file, std::string& error);
-bool WriteTiffRgbDeflate(const Image& image, int level, std::vector<uint8_t>& out, std::string& error);
+// How the engine writes its temporary TIFF, always as one strip:
+//  - 24-bit colour, uncompressed, written row by row to an open file (no copy of the whole
+//    image); the PDF writer compresses it once, with PNG row filters that a TIFF cannot carry.
+//    `length` receives the file's length.
+//  - 1-bit: CCITT Group 4, MinIsWhite, which PDF's CCITTFaxDecode reads as it is (K -1).
+//    `threshold` is the luminance under which a pixel of a grey or colour image becomes black.
+bool WriteTiffRgbRaw(const Image& image, FILE* file, uint64_t& length, std::string& error);
 bool WriteTiffG4(const Image& image, unsigned threshold, std::vector<uint8_t>& out, std::string& error);
+// 24-bit colour as Deflate with the TIFF horizontal predictor (which PDF reads with /Predictor 2),
+// the other form the PDF writer embeds as it is. `level` 0 to 12.
+bool WriteTiffRgbDeflate(const Image& image, int level, std::vector<uint8_t>& out, std::string& error);
 
 // The parts of a TIFF that the PDF writer needs.
 struct TiffLayout {

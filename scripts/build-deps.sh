@@ -1,7 +1,7 @@
 #!/bin/bash
-# Cross-builds libjpeg-turbo, libtiff and qpdf for Windows (x86_64, static) from Debian's own
-# source packages, into a prefix outside the repository. Runs once per machine: a library that is
-# already installed in the prefix is skipped.
+# Cross-builds libjpeg-turbo, libtiff, qpdf and libdeflate for Windows (x86_64, static) from
+# Debian's own source packages, into a prefix outside the repository. Runs once per machine: a
+# library that is already installed in the prefix is skipped.
 # Usage: build-deps.sh [PREFIX]   (default /opt/pellacor-deps)
 set -euo pipefail
 PREFIX=${1:-${PELLACOR_DEPS:-/opt/pellacor-deps}}
@@ -9,9 +9,12 @@ HOST=x86_64-w64-mingw32
 SRC=$PREFIX/src
 mkdir -p "$PREFIX" "$SRC"
 
-if [ -f "$PREFIX/lib/libqpdf.a" ] && [ -f "$PREFIX/lib/libtiff.a" ] && [ -f "$PREFIX/lib/libjpeg.a" ]; then
-  exit 0
-fi
+libs=(libjpeg.a libtiff.a libqpdf.a libdeflate.a)
+have_all() {
+  local l
+  for l in "${libs[@]}"; do [ -f "$PREFIX/lib/$l" ] || return 1; done
+}
+have_all && exit 0
 
 if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/; then
   cat > /etc/apt/sources.list.d/pellacor-src.sources <<'SRCLIST'
@@ -78,4 +81,12 @@ if [ ! -f "$PREFIX/lib/libqpdf.a" ]; then
   cmake --install "$SRC/build-qpdf" --component dev >> "$SRC/qpdf.log" 2>&1 || true
   cmake --install "$SRC/build-qpdf" --component lib >> "$SRC/qpdf.log" 2>&1 || true
 fi
-test -f "$PREFIX/lib/libqpdf.a" && test -f "$PREFIX/lib/libtiff.a" && test -f "$PREFIX/lib/libjpeg.a"
+
+# libdeflate has a plain Makefile; for a mingw compiler its static library is libdeflatestatic.lib.
+if [ ! -f "$PREFIX/lib/libdeflate.a" ]; then
+  d=$(fetch libdeflate)
+  make -C "$d" -j2 CC=$HOST-gcc-posix AR=$HOST-ar libdeflatestatic.lib > "$SRC/deflate.log"
+  install -D -m 644 "$d/libdeflatestatic.lib" "$PREFIX/lib/libdeflate.a"
+  install -D -m 644 "$d/libdeflate.h" "$PREFIX/include/libdeflate.h"
+fi
+have_all

@@ -5,7 +5,7 @@ pkgs=(
   cmake ninja-build nasm pkg-config dpkg-dev python3
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64 xvfb
-  g++ googletest libgtest-dev libbenchmark-dev libqpdf-dev libtiff-dev libjpeg-dev zlib1g-dev
+  g++ googletest libgtest-dev libbenchmark-dev libqpdf-dev libtiff-dev libjpeg-dev zlib1g-dev libdeflate-dev
   qpdf poppler-utils libtiff-tools
 )
 missing=()

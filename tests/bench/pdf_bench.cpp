@@ -1,8 +1,9 @@
 // Benchmark of page imaging: the engine (CLead) and the PDF library doing exactly the per-page
 // steps of the destination dialog's ImagePage, then the steps of FinishDocument that touch the PDF.
-// Usage: pdf_bench MODE OUT.pdf PAGES... [--repeat N] [--encrypt 0|1] [--threads N] [--level N]
+// Usage: pdf_bench MODE OUT.pdf PAGES... [--repeat N] [--encrypt 0|1] [--threads N] [--level N] [--stages]
 //   MODE: colour300, bw300, colour75, bw75
-// Prints: mode pages wall_s cpu_s peak_rss_kB bytes
+// Prints: mode pages wall_s cpu_s peak_rss_kB bytes; with --stages, the wall time of each step on
+// a second line (load, resize, temporary image, add to the PDF, save).
 #include <sys/resource.h>
 #include <sys/time.h>
 
@@ -41,17 +42,26 @@ int main(int argc, char** argv) {
     const std::filesystem::path out = argv[2];
     std::vector<std::string> pages;
     int repeat = 1, encrypt = -1, threads = 0, level = 0;
+    bool stages = false;
     for (int i = 3; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--encrypt") && i + 1 < argc) encrypt = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--level") && i + 1 < argc) level = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--stages")) stages = true;
         else pages.push_back(argv[i]);
     }
     const bool colour = mode.rfind("colour", 0) == 0;
     const int resolution = mode.find("75") != std::string::npos ? 75 : 300;
     const std::filesystem::path temp = std::filesystem::temp_directory_path() / "pdf_bench_page.tif";
 
+    double stage[5] = {};
+    auto lap = std::chrono::steady_clock::now();
+    auto mark = [&](int i) {
+        const auto now = std::chrono::steady_clock::now();
+        stage[i] += std::chrono::duration<double>(now - lap).count();
+        lap = now;
+    };
     const auto start = std::chrono::steady_clock::now();
     const double cpu0 = CpuSeconds();
     CLead lead;
@@ -67,13 +77,16 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "load failed: %s: %s\n", page.c_str(), lead.LastError().c_str());
                     return 1;
                 }
+                mark(0);
                 lead.Method274();
                 lead.SetProperty56(3);
                 const float w = lead.GetImageWidth(), h = lead.GetImageHeight();
                 if (resolution == 75) lead.ResizeImage(w * 0.25f, h * 0.25f, 1);
+                mark(1);
                 lead.SetXResolution(static_cast<short>(resolution));
                 lead.SetYResolution(static_cast<short>(resolution));
                 lead.SaveImageFile(temp.wstring(), colour ? 6 : 29, colour ? 24 : 1, 0, 0);
+                mark(2);
                 const double inchW = lead.GetImageWidth() / resolution, inchH = lead.GetImageHeight() / resolution;
                 if (pageNumber == 1) {
                     document = pdf.NewDocument();
@@ -92,6 +105,7 @@ int main(int argc, char** argv) {
                 const double W = pdf.PageWidth(), H = pdf.PageHeight();
                 const double left = (W - inchW * 25.4) * 0.5, top = (H - inchH * 25.4) * 0.5;
                 pdf.DrawImage(left, top, W - left, H - top, 0, 0, 0);
+                mark(3);
             }
         }
     } catch (const CLeadDispatchError& e) {
@@ -104,9 +118,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     pdf.ReleaseDocument(document);
+    mark(4);
     std::filesystem::remove(temp);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s\t%d\t%.3f\t%.3f\t%ld\t%llu\n", mode.c_str(), pageNumber - 1, wall, CpuSeconds() - cpu0,
                 PeakRssKb(), static_cast<unsigned long long>(std::filesystem::file_size(out)));
+    if (stages)
+        std::printf("stages_s\tload %.3f\tresize %.3f\ttemp %.3f\tadd %.3f\tsave %.3f\n", stage[0], stage[1], stage[2],
+                    stage[3], stage[4]);
     return 0;
 }

@@ -10,10 +10,10 @@ work=${2:-/tmp/pellacor-fuzz}
 mkdir -p "$work"
 CXX=${CXX:-clang++-14}
 flags=(-std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root")
-lib=(image.cpp bmp_reader.cpp tiff_io.cpp deflate.cpp file_io.cpp imaging_engine.cpp)
-$CXX "${flags[@]}" "$here/bmp_fuzz.cpp" "${lib[@]/#/$root/pdf/}" -ltiff -lz -o "$work/bmp_fuzz"
+lib=(image.cpp bmp_reader.cpp tiff_io.cpp deflate.cpp row_filter.cpp file_io.cpp imaging_engine.cpp)
+$CXX "${flags[@]}" "$here/bmp_fuzz.cpp" "${lib[@]/#/$root/pdf/}" -ltiff -ldeflate -lz -o "$work/bmp_fuzz"
 $CXX "${flags[@]}" -DPOINTERHOLDER_TRANSITION=4 "$here/tiff_fuzz.cpp" "${lib[@]/#/$root/pdf/}" "$root/pdf/pdf_image.cpp" \
-  -ltiff -lz -o "$work/tiff_fuzz"
+  -ltiff -ldeflate -lz -o "$work/tiff_fuzz"
 # Seeds: small valid files of several kinds.
 mkdir -p "$work/bmp-corpus" "$work/tiff-corpus"
 convert=/usr/bin/convert

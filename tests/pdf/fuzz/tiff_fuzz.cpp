@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (imaging::ReadTiffLayout(file, layout, error) &&
         static_cast<uint64_t>(layout.width) * layout.height <= (uint64_t{1} << 22)) {
         pdflib::PdfImage pdfImage;
-        pdflib::MakePdfImage(file, 1, 1, pdfImage, error);
+        std::vector<uint8_t> workspace;
+        pdflib::MakePdfImage(file, 1, 1, workspace, pdfImage, error);
     }
     return 0;
 }
