@@ -1,9 +1,12 @@
 #include "pdf/image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include "pdf/parallel.h"
 
 namespace imaging {
 
@@ -89,12 +92,14 @@ void RowToGray(const Image& image, int y, uint8_t* out) {
 namespace {
 
 // Packs 8 "is black" decisions a byte at a time; the padding bits of the last byte are white.
-template <typename IsBlack>
-void PackBits(int width, uint8_t* out, IsBlack isBlack) {
+// `allWhite(x)` may say cheaply that the 8 pixels from x are white (most of a printed page).
+template <typename IsBlack, typename AllWhite>
+void PackBits(int width, uint8_t* out, IsBlack isBlack, AllWhite allWhite) {
     int x = 0;
     for (; x + 8 <= width; x += 8) {
         unsigned byte = 0;
-        for (int i = 0; i < 8; ++i) byte = (byte << 1) | (isBlack(x + i) ? 1u : 0u);
+        if (!allWhite(x))
+            for (int i = 0; i < 8; ++i) byte = (byte << 1) | (isBlack(x + i) ? 1u : 0u);
         *out++ = static_cast<uint8_t>(byte);
     }
     if (x < width) {
@@ -109,23 +114,33 @@ void PackBits(int width, uint8_t* out, IsBlack isBlack) {
 void RowToBits(const Image& image, int y, unsigned threshold, uint8_t* out) {
     const uint8_t* in = image.Row(y);
     const int w = image.width;
+    // Pure white is never below a threshold of at most 255.
+    const bool whiteFastPath = threshold <= 255;
     switch (image.format) {
         case PixelFormat::Gray1: std::memcpy(out, in, static_cast<size_t>(RowBytes(image.format, w))); break;
         case PixelFormat::Gray8:
-            PackBits(w, out, [&](int x) { return in[x] < threshold; });
+            PackBits(w, out, [&](int x) { return in[x] < threshold; },
+                     [&](int x) {
+                         uint64_t v;
+                         std::memcpy(&v, in + x, 8);
+                         return whiteFastPath && v == ~uint64_t{0};
+                     });
             break;
         case PixelFormat::Rgb24:
-            PackBits(w, out, [&](int x) {
-                const uint8_t* p = in + 3 * x;
-                return Luma(p[0], p[1], p[2]) < threshold;
-            });
+        case PixelFormat::Bgr24: {
+            const bool bgr = image.format == PixelFormat::Bgr24;
+            PackBits(w, out,
+                     [&](int x) {
+                         const uint8_t* p = in + 3 * x;
+                         return (bgr ? Luma(p[2], p[1], p[0]) : Luma(p[0], p[1], p[2])) < threshold;
+                     },
+                     [&](int x) {
+                         uint64_t v[3];
+                         std::memcpy(v, in + 3 * x, 24);
+                         return whiteFastPath && (v[0] & v[1] & v[2]) == ~uint64_t{0};
+                     });
             break;
-        case PixelFormat::Bgr24:
-            PackBits(w, out, [&](int x) {
-                const uint8_t* p = in + 3 * x;
-                return Luma(p[2], p[1], p[0]) < threshold;
-            });
-            break;
+        }
     }
 }
 
@@ -135,7 +150,7 @@ int Channels(PixelFormat f) { return (f == PixelFormat::Rgb24 || f == PixelForma
 
 }  // namespace
 
-bool DownscaleQuarter(const Image& source, bool toGray, Image& target) {
+bool DownscaleQuarter(const Image& source, bool toGray, Image& target, int threads) {
     if (source.empty()) return false;
     const int sw = source.width, sh = source.height;
     const int tw = (sw + 3) / 4, th = (sh + 3) / 4;
@@ -146,73 +161,83 @@ bool DownscaleQuarter(const Image& source, bool toGray, Image& target) {
     out.xResolution = source.xResolution / 4;
     out.yResolution = source.yResolution / 4;
 
-    // Column sums for one band of up to 4 source rows, per target pixel and channel.
     const int ch = colourIn ? 3 : 1;
-    std::vector<uint32_t> sums(static_cast<size_t>(tw) * ch);
-    std::vector<uint8_t> bits;  // a 1-bit row as grey
-    if (source.format == PixelFormat::Gray1) bits.resize(static_cast<size_t>(sw));
     // Channel order of the source: Bgr24 is read back to front so that the target is RGB.
     const bool bgr = source.format == PixelFormat::Bgr24;
-
-    for (int ty = 0; ty < th; ++ty) {
-        std::fill(sums.begin(), sums.end(), 0u);
-        const int y0 = ty * 4, y1 = std::min(sh, y0 + 4);
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* row = source.Row(y);
-            if (!bits.empty()) {
-                RowToGray(source, y, bits.data());
-                row = bits.data();
-            }
-            if (ch == 1) {
-                int x = 0;
-                uint32_t* s = sums.data();
-                for (; x + 4 <= sw; x += 4, ++s) *s += uint32_t{row[x]} + row[x + 1] + row[x + 2] + row[x + 3];
-                for (; x < sw; ++x) *s += row[x];
-            } else {
-                int x = 0;
-                uint32_t* s = sums.data();
-                const uint8_t* p = row;
-                for (; x + 4 <= sw; x += 4, s += 3, p += 12) {
-                    s[0] += uint32_t{p[0]} + p[3] + p[6] + p[9];
-                    s[1] += uint32_t{p[1]} + p[4] + p[7] + p[10];
-                    s[2] += uint32_t{p[2]} + p[5] + p[8] + p[11];
-                }
-                for (; x < sw; ++x, p += 3) {
-                    s[0] += p[0];
-                    s[1] += p[1];
-                    s[2] += p[2];
-                }
-            }
+    std::atomic<bool> ok{true};
+    // Bands of target rows, one per thread; each has its own column sums.
+    const bool started = ForEachBand(th, th >= 64 ? threads : 1, [&](int firstRow, int lastRow) {
+        // Column sums for one band of up to 4 source rows, per target pixel and channel.
+        std::vector<uint32_t> sums;
+        std::vector<uint8_t> bits;  // a 1-bit row as grey
+        try {
+            sums.resize(static_cast<size_t>(tw) * static_cast<size_t>(ch));
+            if (source.format == PixelFormat::Gray1) bits.resize(static_cast<size_t>(sw));
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            return;
         }
-        uint8_t* dst = out.Row(ty);
-        const uint32_t rows = static_cast<uint32_t>(y1 - y0);
-        for (int tx = 0; tx < tw; ++tx) {
-            const uint32_t cols = static_cast<uint32_t>(std::min(sw, tx * 4 + 4) - tx * 4);
-            const uint32_t n = rows * cols, half = n / 2;
-            const uint32_t* s = sums.data() + static_cast<size_t>(tx) * ch;
-            if (ch == 1) {
-                dst[tx] = static_cast<uint8_t>((s[0] + half) / n);
-            } else {
-                const uint32_t r = (s[bgr ? 2 : 0] + half) / n, g = (s[1] + half) / n,
-                               b = (s[bgr ? 0 : 2] + half) / n;
-                if (colourOut) {
-                    dst[3 * tx] = static_cast<uint8_t>(r);
-                    dst[3 * tx + 1] = static_cast<uint8_t>(g);
-                    dst[3 * tx + 2] = static_cast<uint8_t>(b);
+        for (int ty = firstRow; ty < lastRow; ++ty) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            const int y0 = ty * 4, y1 = std::min(sh, y0 + 4);
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* row = source.Row(y);
+                if (!bits.empty()) {
+                    RowToGray(source, y, bits.data());
+                    row = bits.data();
+                }
+                if (ch == 1) {
+                    int x = 0;
+                    uint32_t* s = sums.data();
+                    for (; x + 4 <= sw; x += 4, ++s) *s += uint32_t{row[x]} + row[x + 1] + row[x + 2] + row[x + 3];
+                    for (; x < sw; ++x) *s += row[x];
                 } else {
-                    dst[tx] = Luma(r, g, b);
+                    int x = 0;
+                    uint32_t* s = sums.data();
+                    const uint8_t* p = row;
+                    for (; x + 4 <= sw; x += 4, s += 3, p += 12) {
+                        s[0] += uint32_t{p[0]} + p[3] + p[6] + p[9];
+                        s[1] += uint32_t{p[1]} + p[4] + p[7] + p[10];
+                        s[2] += uint32_t{p[2]} + p[5] + p[8] + p[11];
+                    }
+                    for (; x < sw; ++x, p += 3) {
+                        s[0] += p[0];
+                        s[1] += p[1];
+                        s[2] += p[2];
+                    }
+                }
+            }
+            uint8_t* dst = out.Row(ty);
+            const uint32_t rows = static_cast<uint32_t>(y1 - y0);
+            for (int tx = 0; tx < tw; ++tx) {
+                const uint32_t cols = static_cast<uint32_t>(std::min(sw, tx * 4 + 4) - tx * 4);
+                const uint32_t n = rows * cols, half = n / 2;
+                const uint32_t* s = sums.data() + static_cast<size_t>(tx) * ch;
+                if (ch == 1) {
+                    dst[tx] = static_cast<uint8_t>((s[0] + half) / n);
+                } else {
+                    const uint32_t r = (s[bgr ? 2 : 0] + half) / n, g = (s[1] + half) / n,
+                                   b = (s[bgr ? 0 : 2] + half) / n;
+                    if (colourOut) {
+                        dst[3 * tx] = static_cast<uint8_t>(r);
+                        dst[3 * tx + 1] = static_cast<uint8_t>(g);
+                        dst[3 * tx + 2] = static_cast<uint8_t>(b);
+                    } else {
+                        dst[tx] = Luma(r, g, b);
+                    }
                 }
             }
         }
-    }
+    });
+    if (!started || !ok) return false;
     target = std::move(out);
     return true;
 }
 
-bool ResampleArea(const Image& source, int width, int height, bool toGray, Image& target) {
+bool ResampleArea(const Image& source, int width, int height, bool toGray, Image& target, int threads) {
     if (source.empty() || width <= 0 || height <= 0) return false;
     if (width == (source.width + 3) / 4 && height == (source.height + 3) / 4)
-        return DownscaleQuarter(source, toGray, target);
+        return DownscaleQuarter(source, toGray, target, threads);
     const bool colour = Channels(source.format) == 3 && !toGray;
     Image out;
     if (!out.Allocate(colour ? PixelFormat::Rgb24 : PixelFormat::Gray8, width, height)) return false;

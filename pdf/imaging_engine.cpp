@@ -4,6 +4,7 @@
 
 #include "pdf/bmp_reader.h"
 #include "pdf/file_io.h"
+#include "pdf/parallel.h"
 #include "pdf/tiff_io.h"
 
 namespace imaging {
@@ -41,7 +42,7 @@ bool ImagingEngine::Resize(int width, int height, std::string& error) {
     }
     Image out;
     const double xr = image_.xResolution, yr = image_.yResolution;
-    if (!ResampleArea(image_, width, height, bilevel_, out)) {
+    if (!ResampleArea(image_, width, height, bilevel_, out, PageThreads())) {
         error = "cannot resize";
         return false;
     }
@@ -57,7 +58,7 @@ bool ImagingEngine::Encode(int bitsPerPixel, std::vector<uint8_t>& out, std::str
         error = "no image";
         return false;
     }
-    if (bitsPerPixel == 1) return WriteTiffG4(image_, Threshold(), out, error);
+    if (bitsPerPixel == 1) return WriteTiffG4(image_, Threshold(), PageThreads(), out, error);
     error = "unsupported bits per pixel";
     return false;
 }
@@ -70,7 +71,7 @@ bool ImagingEngine::Save(const std::filesystem::path& path, int bitsPerPixel, st
     if (bitsPerPixel == 24) {
         // Streamed to the file row by row: no second copy of a 25 MB page.
         return fileio::RewriteFile(
-            path, [&](FILE* f, uint64_t& length) { return WriteTiffRgbRaw(image_, f, length, error); }, error);
+            path, [&](FILE* f, uint64_t& length) { return WriteTiffRgbRaw(image_, PageThreads(), f, length, error); }, error);
     }
     std::vector<uint8_t> out;
     if (!Encode(bitsPerPixel, out, error)) return false;

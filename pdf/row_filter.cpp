@@ -6,13 +6,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include "pdf/deflate.h"
+#include "pdf/parallel.h"
 
 namespace imaging {
 
@@ -84,23 +84,6 @@ std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, size_t stride,
     return cuts;
 }
 
-template <typename Body>
-bool RunInBands(int count, int threads, const Body& body) {
-    std::vector<std::thread> workers;
-    bool started = true;
-    try {
-        workers.reserve(static_cast<size_t>(threads));
-        for (int i = 1; i < threads; ++i)
-            workers.emplace_back(body, static_cast<int>(int64_t{count} * i / threads),
-                                 static_cast<int>(int64_t{count} * (i + 1) / threads));
-    } catch (const std::exception&) {
-        started = false;
-    }
-    if (started) body(0, static_cast<int>(int64_t{count} / threads));
-    for (std::thread& t : workers) t.join();
-    return started;
-}
-
 }  // namespace
 
 void PaethFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out) {
@@ -131,8 +114,8 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
     if (stride > SIZE_MAX / static_cast<size_t>(height) || stride * static_cast<size_t>(height) > (size_t{1} << 32))
         return false;
     const size_t total = stride * static_cast<size_t>(height);
-    // Below a few megabytes a second thread and a cut cost more than they bring.
-    if (total < (size_t{4} << 20)) threads = 1;
+    // Below a megabyte a second thread and a cut cost more than they bring.
+    if (total < (size_t{1} << 20)) threads = 1;
     threads = std::max(1, std::min(threads, height / 16));
 
     std::vector<uint32_t> busy;
@@ -146,7 +129,7 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
     uint8_t* const filtered = workspace.data();
     const size_t bpp = static_cast<size_t>(bytesPerPixel);
     std::atomic<bool> ok{true};
-    const bool started = RunInBands(height, threads, [&](int first, int last) {
+    const bool started = ForEachBand(height, threads, [&](int first, int last) {
         std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[2 * rowBytes]);
         if (!scratch) {
             ok = false;

@@ -11,6 +11,7 @@
 
 #include "pdf/deflate.h"
 #include "pdf/file_io.h"
+#include "pdf/parallel.h"
 #include "pdf/row_filter.h"
 
 namespace imaging {
@@ -351,9 +352,22 @@ bool WriteTiffRgbDeflate(const Image& image, int level, std::vector<uint8_t>& ou
     return Finish(t, f, out, error);
 }
 
-bool WriteTiffG4(const Image& image, unsigned threshold, std::vector<uint8_t>& out, std::string& error) {
+bool WriteTiffG4(const Image& image, unsigned threshold, int threads, std::vector<uint8_t>& out, std::string& error) {
     if (image.empty()) {
         error = "no image";
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(RowBytes(PixelFormat::Gray1, image.width));
+    std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[rowBytes * static_cast<size_t>(image.height)]);
+    if (!bits) {
+        error = "out of memory";
+        return false;
+    }
+    const bool reduced = ForEachBand(image.height, image.height >= 64 ? threads : 1, [&](int first, int last) {
+        for (int y = first; y < last; ++y) RowToBits(image, y, threshold, bits.get() + rowBytes * static_cast<size_t>(y));
+    });
+    if (!reduced) {
+        error = "cannot start a thread";
         return false;
     }
     out.clear();
@@ -366,10 +380,8 @@ bool WriteTiffG4(const Image& image, unsigned threshold, std::vector<uint8_t>& o
     }
     SetCommonTags(t.get(), image, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
     TIFFSetField(t.get(), TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-    std::vector<uint8_t> bits(static_cast<size_t>(RowBytes(PixelFormat::Gray1, image.width)));
     for (int y = 0; y < image.height; ++y) {
-        RowToBits(image, y, threshold, bits.data());
-        if (TIFFWriteScanline(t.get(), bits.data(), static_cast<uint32_t>(y), 0) < 0) {
+        if (TIFFWriteScanline(t.get(), bits.get() + rowBytes * static_cast<size_t>(y), static_cast<uint32_t>(y), 0) < 0) {
             error = f.error.empty() ? "TIFF not written" : f.error;
             return false;
         }
@@ -432,7 +444,7 @@ bool ReadTiffRawStrip0(const std::vector<uint8_t>& file, std::vector<uint8_t>& o
     return true;
 }
 
-bool WriteTiffRgbRaw(const Image& image, FILE* file, uint64_t& length, std::string& error) {
+bool WriteTiffRgbRaw(const Image& image, int threads, FILE* file, uint64_t& length, std::string& error) {
     if (image.empty()) {
         error = "no image";
         return false;
@@ -445,15 +457,23 @@ bool WriteTiffRgbRaw(const Image& image, FILE* file, uint64_t& length, std::stri
         return false;
     }
     SetCommonTags(t.get(), image, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE);
-    // Rows go out through a 1 MiB buffer instead of one the size of the strip.
-    if (!TIFFWriteBufferSetup(t.get(), nullptr, tmsize_t{1} << 20)) {
+    // Rows are converted a few megabytes at a time, the chunk's rows shared between threads,
+    // and each chunk is appended to the strip as it is (no copy through libtiff's buffer).
+    const size_t rowBytes = static_cast<size_t>(image.width) * 3;
+    const int chunkRows = static_cast<int>(std::max<size_t>(1, (size_t{4} << 20) / rowBytes));
+    std::unique_ptr<uint8_t[]> chunk(
+        new (std::nothrow) uint8_t[rowBytes * static_cast<size_t>(std::min(chunkRows, image.height))]);
+    if (!chunk) {
         error = "out of memory";
         return false;
     }
-    std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * 3);
-    for (int y = 0; y < image.height; ++y) {
-        RowToRgb(image, y, rgb.data());
-        if (TIFFWriteScanline(t.get(), rgb.data(), static_cast<uint32_t>(y), 0) < 0) {
+    for (int y0 = 0; y0 < image.height; y0 += chunkRows) {
+        const int rows = std::min(chunkRows, image.height - y0);
+        const bool converted = ForEachBand(rows, rows >= 64 ? threads : 1, [&](int first, int last) {
+            for (int y = first; y < last; ++y) RowToRgb(image, y0 + y, chunk.get() + rowBytes * static_cast<size_t>(y));
+        });
+        const tmsize_t n = static_cast<tmsize_t>(rowBytes * static_cast<size_t>(rows));
+        if (!converted || TIFFWriteRawStrip(t.get(), 0, chunk.get(), n) != n) {
             error = f.error.empty() ? "TIFF not written" : f.error;
             return false;
         }

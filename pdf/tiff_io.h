@@ -19,13 +19,14 @@ bool LooksLikeTiff(const uint8_t* data, size_t size);
 bool ReadTiff(const std::vector<uint8_t>& file, Image& image, std::string& error);
 
 // How the engine writes its temporary TIFF, always as one strip:
-//  - 24-bit colour, uncompressed, written row by row to an open file (no copy of the whole
-//    image); the PDF writer compresses it once, with PNG row filters that a TIFF cannot carry.
-//    `length` receives the file's length.
+//  - 24-bit colour, uncompressed, written to an open file a few megabytes at a time (no copy of
+//    the whole image), rows converted on up to `threads` threads; the PDF writer compresses it
+//    once, with PNG row filters that a TIFF cannot carry. `length` receives the file's length.
 //  - 1-bit: CCITT Group 4, MinIsWhite, which PDF's CCITTFaxDecode reads as it is (K -1).
-//    `threshold` is the luminance under which a pixel of a grey or colour image becomes black.
-bool WriteTiffRgbRaw(const Image& image, FILE* file, uint64_t& length, std::string& error);
-bool WriteTiffG4(const Image& image, unsigned threshold, std::vector<uint8_t>& out, std::string& error);
+//    `threshold` is the luminance under which a pixel of a grey or colour image becomes black;
+//    the rows are reduced to bits on up to `threads` threads before libtiff encodes them.
+bool WriteTiffRgbRaw(const Image& image, int threads, FILE* file, uint64_t& length, std::string& error);
+bool WriteTiffG4(const Image& image, unsigned threshold, int threads, std::vector<uint8_t>& out, std::string& error);
 // 24-bit colour as Deflate with the TIFF horizontal predictor (which PDF reads with /Predictor 2),
 // the other form the PDF writer embeds as it is. `level` 0 to 12.
 bool WriteTiffRgbDeflate(const Image& image, int level, std::vector<uint8_t>& out, std::string& error);

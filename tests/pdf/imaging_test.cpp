@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <functional>
 
 #include "pdf/bmp_reader.h"
 #include "pdf/imaging_engine.h"
@@ -389,6 +390,58 @@ TEST(Engine, ColourAndBlackAndWhiteSavesRoundTripWithTheirResolution) {
             const Rgb c = testimg::Pattern(x, y);
             ASSERT_EQ(testimg::PixelOf(out, x, y).r, imaging::Luma(c.r, c.g, c.b) < 128 ? 0 : 255);
         }
+}
+
+// A page large enough that saving goes out in several chunks and the rows are shared between
+// threads: every pixel must still land where it belongs, in colour and in black and white, and
+// the quarter made on two threads must equal the one made on one.
+TEST(Engine, LargePagesSaveAndDownscaleAlikeOnTwoThreads) {
+    testimg::TempDir dir;
+    const int W = 2001, H = 801;  // 4.8 MB of colour: two chunks; odd sizes leave partial boxes
+    // White paper with coloured marks, so that both the white shortcut and the full luminance
+    // test decide bits.
+    auto page = [](int x, int y) { return (x / 7 + y / 5) % 3 == 0 ? testimg::Pattern(x, y) : Rgb{255, 255, 255}; };
+    BmpLayout s{24, W, H, false, false, 40, {}};
+    testimg::WriteFile(dir.path / "page.bmp", testimg::MakeBmp(s, nullptr, page));
+    CLead lead;
+    ASSERT_EQ(lead.LoadImageFile((dir.path / "page.bmp").wstring(), 0, 0, 1), 0);
+    lead.SaveImageFile((dir.path / "c.tif").wstring(), 6, 24, 0, 0);
+    Image out;
+    std::string error;
+    ASSERT_TRUE(imaging::ReadTiff(testimg::ReadFile(dir.path / "c.tif"), out, error)) << error;
+    // Pixels that differ from `expected`, row by row.
+    auto wrongPixels = [&](const Image& image, const std::function<Rgb(int, int)>& expected) {
+        std::vector<uint8_t> row(static_cast<size_t>(W) * 3);
+        int wrong = 0;
+        for (int y = 0; y < H; ++y) {
+            imaging::RowToRgb(image, y, row.data());
+            for (int x = 0; x < W; ++x) {
+                const Rgb c = expected(x, y);
+                const uint8_t* p = row.data() + 3 * x;
+                wrong += p[0] != c.r || p[1] != c.g || p[2] != c.b;
+            }
+        }
+        return wrong;
+    };
+    EXPECT_EQ(wrongPixels(out, page), 0);
+
+    lead.SaveImageFile((dir.path / "b.tif").wstring(), 29, 1, 0, 0);
+    ASSERT_TRUE(imaging::ReadTiff(testimg::ReadFile(dir.path / "b.tif"), out, error)) << error;
+    EXPECT_EQ(wrongPixels(out,
+                          [&](int x, int y) {
+                              const Rgb c = page(x, y);
+                              const uint8_t v = imaging::Luma(c.r, c.g, c.b) < 128 ? 0 : 255;
+                              return Rgb{v, v, v};
+                          }),
+              0);
+
+    const Image& source = lead.engine().image();
+    for (bool toGray : {false, true}) {
+        Image one, two;
+        ASSERT_TRUE(imaging::DownscaleQuarter(source, toGray, one, 1));
+        ASSERT_TRUE(imaging::DownscaleQuarter(source, toGray, two, 2));
+        EXPECT_EQ(one.storage, two.storage) << "toGray " << toGray;
+    }
 }
 
 TEST(CLead, FailuresAreDispatchErrorsExceptLoadingWhichAnswers1) {

@@ -154,7 +154,10 @@ TEST(PdfLibrary, PageSizesComeFromTheFormNameAndLandscapeTurnsThem) {
         const fs::path out = dir.path / "size.pdf";
         ASSERT_EQ(pdf.SaveToFile(out), 1) << pdf.LastError();
         ExpectQpdfCheck(out);
-        if (kTools) EXPECT_NE(Shell("pdfinfo " + Q(out)).find(c.pdfinfo), std::string::npos) << Shell("pdfinfo " + Q(out));
+        if (kTools) {
+            const std::string info = Shell("pdfinfo " + Q(out));
+            EXPECT_NE(info.find(c.pdfinfo), std::string::npos) << info;
+        }
     }
 }
 
