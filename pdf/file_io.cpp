@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>  // _commit
@@ -51,7 +52,7 @@ std::string Unique() {
 
 }  // namespace
 
-bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out, std::string& error) {
+bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out, std::string& error, int threads) {
     FilePtr f(Open(path, "rb"));
     if (!f) {
         error = "cannot open file";
@@ -74,7 +75,26 @@ bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out,
         error = "out of memory";
         return false;
     }
-    if (size && std::fread(out.data(), 1, out.size(), f.get()) != out.size()) {
+    // A large file is read in two halves at once: copying out of the file cache is quicker on two
+    // cores.
+    size_t first = out.size();
+    bool secondOk = true;
+    std::thread second;
+    if (threads > 1 && out.size() >= (size_t{4} << 20)) {
+        first = out.size() / 2;
+        try {
+            second = std::thread([&] {
+                FilePtr g(Open(path, "rb"));
+                const size_t n = out.size() - first;
+                secondOk = g && Seek(g.get(), first) && std::fread(out.data() + first, 1, n, g.get()) == n;
+            });
+        } catch (const std::exception&) {
+            first = out.size();
+        }
+    }
+    const bool firstOk = first == 0 || std::fread(out.data(), 1, first, f.get()) == first;
+    if (second.joinable()) second.join();
+    if (!firstOk || !secondOk) {
         error = "file shorter than its size";
         return false;
     }

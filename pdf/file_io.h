@@ -26,9 +26,10 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 bool Seek(FILE* f, uint64_t offset);
 
 // Reads a whole file into `out`, reusing its memory when it is large enough (a page after page
-// costs no new pages of memory). False when it cannot be read or is larger than `maxBytes`.
+// costs no new pages of memory), a large file on up to two threads. False when it cannot be read
+// or is larger than `maxBytes`.
 bool ReadAll(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>& out,
-             std::string& error);
+             std::string& error, int threads = 1);
 
 // Writes `write`'s output to a new file in the folder of `target`, flushes it to the disk, then
 // puts it in the place of `target` in one step. When any step fails the new file is removed,

@@ -22,7 +22,7 @@ bool ImagingEngine::Load(const std::filesystem::path& path, int bitsPerPixel, st
     std::vector<uint8_t> file = std::move(image_.storage);
     image_ = Image();
     // A page file is its pixels and a little more; the pixel limit bounds what is read.
-    if (!fileio::ReadAll(path, kMaxPixelBytes + (uint64_t{1} << 20), file, error)) return false;
+    if (!fileio::ReadAll(path, kMaxPixelBytes + (uint64_t{1} << 20), file, error, PageThreads())) return false;
     Image loaded;
     if (!DecodeImage(file, loaded, error)) return false;
     image_ = std::move(loaded);

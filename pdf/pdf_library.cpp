@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "pdf/file_io.h"
 #include "pdf/page_sizes.h"
+#include "pdf/parallel.h"
 #include "pdf/pdf_image.h"
 
 namespace pdflib {
@@ -97,10 +97,7 @@ struct Document {
     }
 };
 
-PdfLibrary::PdfLibrary() {
-    const unsigned n = std::thread::hardware_concurrency();
-    threads_ = n == 0 ? 1 : static_cast<int>(std::min(n, 2u));
-}
+PdfLibrary::PdfLibrary() : threads_(imaging::PageThreads()) {}
 
 PdfLibrary::~PdfLibrary() = default;
 
@@ -187,7 +184,7 @@ int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour
     Document* d = Current();
     if (!d || d->lock != Document::Lock::Open || !d->page.isInitialized()) return Fail("no page");
     std::string why;
-    if (!fileio::ReadAll(path, kMaxImageFileBytes, imageFile_, why)) return Fail("image file: " + why);
+    if (!fileio::ReadAll(path, kMaxImageFileBytes, imageFile_, why, threads_)) return Fail("image file: " + why);
     PdfImage img;
     if (!MakePdfImage(imageFile_, d->compressImages ? level_ : 0, threads_, filtered_, img, why))
         return Fail("image: " + why);

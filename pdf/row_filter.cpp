@@ -47,8 +47,8 @@ inline __m128i PaethPredict16(__m128i a, __m128i b, __m128i c) {
 }
 #endif
 
-// Bytes of a filtered row that are not in all-zero runs of 8: rows of flat colour filter to
-// zeros, which deflate takes cheaply; varied data costs about forty times more per byte.
+// Bytes of a filtered row that are not in all-zero runs of 8: flat colour filters to zeros,
+// which deflate takes cheaply; varied data costs several times more per byte.
 uint32_t BusyBytes(const uint8_t* filtered, size_t n) {
     uint32_t busy = 0;
     size_t i = 0;
@@ -60,22 +60,32 @@ uint32_t BusyBytes(const uint8_t* filtered, size_t n) {
     return busy + static_cast<uint32_t>(n - i);
 }
 
-// Cuts between rows that give each of `pieces` pieces about the same work, in relative units
-// measured with libdeflate: deflating a byte costs 1 in a zero run and 41 otherwise, and a piece
-// that is not the last is read again to find its last block (1/2 and 3 per byte).
-std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, size_t stride, int pieces) {
+// What compressing a piece costs, in tenths of the time deflate takes for a byte of a zero run,
+// measured with libdeflate 1.14 on printed pages: a varied byte costs far more at the text
+// level (6) than one level lower, where its search gives up sooner. A piece that is not the
+// last is also inflated once more to find its last block.
+struct PieceCosts {
+    uint64_t plain, busy, walkPlain, walkBusy;
+};
+PieceCosts CostsAt(int level) {
+    return level >= 6 ? PieceCosts{10, 260, 5, 20} : PieceCosts{10, 40, 2, 9};
+}
+
+// Cuts between rows that give each of `pieces` pieces about the same work.
+std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, size_t stride, int pieces, int level) {
     std::vector<size_t> cuts;
     if (pieces < 2) return cuts;
+    const PieceCosts c = CostsAt(level);
     uint64_t deflate = 0, walk = 0;
     for (uint32_t b : busy) {
-        deflate += stride + 40 * uint64_t{b};
-        walk += stride / 2 + 3 * uint64_t{b};
+        deflate += c.plain * stride + c.busy * b;
+        walk += c.walkPlain * stride + c.walkBusy * b;
     }
     const uint64_t k = static_cast<uint64_t>(pieces);
     const uint64_t target = (deflate + walk * (k - 1) / k) / k;
     uint64_t acc = 0;
     for (size_t y = 0; y + 1 < busy.size() && cuts.size() + 1 < k; ++y) {
-        acc += stride + 40 * uint64_t{busy[y]} + stride / 2 + 3 * uint64_t{busy[y]};
+        acc += (c.plain + c.walkPlain) * stride + (c.busy + c.walkBusy) * uint64_t{busy[y]};
         if (acc >= target) {
             cuts.push_back(stride * (y + 1));
             acc = 0;
@@ -156,7 +166,12 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
     });
     if (!started || !ok) return false;
 
-    return ZlibCompressInPieces(filtered, total, ChooseCuts(busy, stride, threads), level, out);
+    // Photographs (much varied data) go one level lower: for them the higher level takes over
+    // half again the time for about 2% of size, while text pages gain about 8% from it.
+    uint64_t busyBytes = 0;
+    for (uint32_t b : busy) busyBytes += b;
+    if (level > 1 && busyBytes * 12 > total) --level;
+    return ZlibCompressInPieces(filtered, total, ChooseCuts(busy, stride, threads, level), level, out);
 }
 
 }  // namespace imaging
