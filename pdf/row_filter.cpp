@@ -159,8 +159,14 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
             const uint8_t* cur = row(y, unused);
             uint8_t* o = filtered + stride * static_cast<size_t>(y);
             o[0] = 4;  // Paeth
-            PaethFilterRow(cur, prev, rowBytes, bpp, o + 1);
-            busy[static_cast<size_t>(y)] = BusyBytes(o + 1, rowBytes);
+            if (std::memcmp(cur, prev, rowBytes) == 0) {
+                // A row like the one above (blank paper, mostly) predicts itself exactly.
+                std::memset(o + 1, 0, rowBytes);
+                busy[static_cast<size_t>(y)] = 0;
+            } else {
+                PaethFilterRow(cur, prev, rowBytes, bpp, o + 1);
+                busy[static_cast<size_t>(y)] = BusyBytes(o + 1, rowBytes);
+            }
             prev = cur;
         }
     });
