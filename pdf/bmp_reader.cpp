@@ -6,11 +6,15 @@ namespace imaging {
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t U32(const uint8_t* p) {
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+int32_t I32(const uint8_t* p) {
+    return static_cast<int32_t>(U32(p));
+}
 
 constexpr uint32_t kBiRgb = 0, kBiBitfields = 3, kBiAlphaBitfields = 6;
 
@@ -93,8 +97,10 @@ bool ReadBmp(std::vector<uint8_t>& file, Image& image, std::string& error) {
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return fail("unsupported bits per pixel");
     if (compression == kBiAlphaBitfields) compression = kBiBitfields;
-    if (compression != kBiRgb && compression != kBiBitfields) return fail("unsupported bitmap compression");
-    if (compression == kBiBitfields && bpp != 16 && bpp != 32) return fail("bit fields need 16 or 32 bits");
+    if (compression != kBiRgb && compression != kBiBitfields)
+        return fail("unsupported bitmap compression");
+    if (compression == kBiBitfields && bpp != 16 && bpp != 32)
+        return fail("bit fields need 16 or 32 bits");
 
     // Colour masks: inside a V2+ header, or after a 40-byte header.
     Channel red, green, blue;
@@ -120,7 +126,8 @@ bool ReadBmp(std::vector<uint8_t>& file, Image& image, std::string& error) {
         uint32_t n = (colorsUsed == 0 || headerSize == 12) ? maxColors : colorsUsed;
         if (n > maxColors) n = maxColors;  // extra entries could never be used
         const unsigned entry = headerSize == 12 ? 3 : 4;
-        uint64_t at = 14 + uint64_t{headerSize} + (compression == kBiBitfields && headerSize == 40 ? 12 : 0);
+        uint64_t at =
+            14 + uint64_t{headerSize} + (compression == kBiBitfields && headerSize == 40 ? 12 : 0);
         if (at + uint64_t{n} * entry > size) return fail("truncated palette");
         palette.resize(n);
         for (uint32_t i = 0; i < n; ++i) {
@@ -139,7 +146,8 @@ bool ReadBmp(std::vector<uint8_t>& file, Image& image, std::string& error) {
         return fail("truncated pixel data");
     const int w = static_cast<int>(width), ht = static_cast<int>(height);
     auto srcRow = [&](int y) {
-        const uint64_t fileRow = topDown ? static_cast<uint64_t>(y) : static_cast<uint64_t>(ht - 1 - y);
+        const uint64_t fileRow =
+            topDown ? static_cast<uint64_t>(y) : static_cast<uint64_t>(ht - 1 - y);
         return d + pixelOffset + fileRow * stride;
     };
 
@@ -161,12 +169,16 @@ bool ReadBmp(std::vector<uint8_t>& file, Image& image, std::string& error) {
         for (const Rgb& c : palette) gray = gray && c.r == c.g && c.g == c.b;
         if (blackWhite) {
             const Rgb a = palette[0], b = palette[1];
-            const bool aBlack = a.r == 0 && a.g == 0 && a.b == 0, aWhite = a.r == 255 && a.g == 255 && a.b == 255;
-            const bool bBlack = b.r == 0 && b.g == 0 && b.b == 0, bWhite = b.r == 255 && b.g == 255 && b.b == 255;
+            const bool aBlack = a.r == 0 && a.g == 0 && a.b == 0,
+                       aWhite = a.r == 255 && a.g == 255 && a.b == 255;
+            const bool bBlack = b.r == 0 && b.g == 0 && b.b == 0,
+                       bWhite = b.r == 255 && b.g == 255 && b.b == 255;
             blackWhite = (aBlack && bWhite) || (aWhite && bBlack);
         }
         Image out;
-        const PixelFormat f = blackWhite ? PixelFormat::Gray1 : gray ? PixelFormat::Gray8 : PixelFormat::Rgb24;
+        const PixelFormat f = blackWhite ? PixelFormat::Gray1
+                              : gray     ? PixelFormat::Gray8
+                                         : PixelFormat::Rgb24;
         if (!out.Allocate(f, w, ht)) return fail("out of memory");
         const unsigned mask = (1u << bpp) - 1, perByte = 8 / bpp;
         for (int y = 0; y < ht; ++y) {

@@ -43,7 +43,8 @@ bool FindLastBlock(const uint8_t* data, size_t size, uint64_t& header, uint64_t&
         // At the end of a block: 64 says it was the last one. (Once the stream has ended the
         // bits left in its last byte are no longer counted, so the end is taken here.)
         if (s.data_type & 128) {
-            const uint64_t at = uint64_t{size - s.avail_in} * 8 - static_cast<unsigned>(s.data_type & 7);
+            const uint64_t at =
+                uint64_t{size - s.avail_in} * 8 - static_cast<unsigned>(s.data_type & 7);
             if (s.data_type & 64) {
                 end = at;
                 ended = true;
@@ -67,7 +68,8 @@ void DeflatePiece(const uint8_t* in, size_t n, int level, bool last, Piece& piec
     Compressor c(libdeflate_alloc_compressor(level));
     if (!c) return;
     const size_t bound = libdeflate_deflate_compress_bound(c.get(), n) + 8;
-    piece.data.reset(new (std::nothrow) uint8_t[bound]);  // not zeroed: only what is written is touched
+    piece.data.reset(new (std::nothrow)
+                         uint8_t[bound]);  // not zeroed: only what is written is touched
     if (!piece.data) return;
     uint8_t* out = piece.data.get();
     size_t size = libdeflate_deflate_compress(c.get(), in, n, out, bound);
@@ -96,8 +98,8 @@ bool ZlibCompress(const uint8_t* data, size_t size, int level, std::vector<uint8
     return ZlibCompressInPieces(data, size, {}, level, out);
 }
 
-bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<size_t>& cuts, int level,
-                          std::vector<uint8_t>& out) {
+bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<size_t>& cuts,
+                          int level, std::vector<uint8_t>& out) {
     std::vector<size_t> bounds{0};
     for (size_t cut : cuts) {
         if (cut <= bounds.back() || cut >= size) return false;
@@ -114,8 +116,8 @@ bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<si
     try {
         workers.reserve(count);
         for (size_t i = 1; i < count; ++i)
-            workers.emplace_back(DeflatePiece, data + bounds[i], bounds[i + 1] - bounds[i], level, i + 1 == count,
-                                 std::ref(pieces[i]));
+            workers.emplace_back(DeflatePiece, data + bounds[i], bounds[i + 1] - bounds[i], level,
+                                 i + 1 == count, std::ref(pieces[i]));
     } catch (const std::exception&) {
         started = false;  // the threads that did start are joined below
     }
@@ -129,7 +131,8 @@ bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<si
         if (!pieces[i].ok) return false;
         total += pieces[i].size;
         adler = i == 0 ? pieces[i].adler
-                       : adler32_combine(adler, pieces[i].adler, static_cast<z_off_t>(bounds[i + 1] - bounds[i]));
+                       : adler32_combine(adler, pieces[i].adler,
+                                         static_cast<z_off_t>(bounds[i + 1] - bounds[i]));
     }
     try {
         out.clear();
@@ -137,10 +140,12 @@ bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<si
     } catch (const std::bad_alloc&) {
         return false;
     }
-    out.push_back(0x78);  // deflate with a 32 KiB window; the check bits make 0x789C divisible by 31
+    out.push_back(
+        0x78);  // deflate with a 32 KiB window; the check bits make 0x789C divisible by 31
     out.push_back(0x9C);
     for (const Piece& p : pieces) out.insert(out.end(), p.data.get(), p.data.get() + p.size);
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(adler >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(adler >> shift));
     return true;
 }
 

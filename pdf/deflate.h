@@ -16,7 +16,7 @@ bool ZlibCompress(const uint8_t* data, size_t size, int level, std::vector<uint8
 // the last has its final block marked as not final and ends on a byte boundary with an empty
 // stored block. Each piece starts without the history of the one before, which costs a little
 // ratio at each cut.
-bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<size_t>& cuts, int level,
-                          std::vector<uint8_t>& out);
+bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<size_t>& cuts,
+                          int level, std::vector<uint8_t>& out);
 
 }  // namespace imaging

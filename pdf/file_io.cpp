@@ -52,7 +52,8 @@ std::string Unique() {
 
 }  // namespace
 
-bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out, std::string& error, int threads) {
+bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out, std::string& error,
+             int threads) {
     FilePtr f(Open(path, "rb"));
     if (!f) {
         error = "cannot open file";
@@ -86,7 +87,8 @@ bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out,
             second = std::thread([&] {
                 FilePtr g(Open(path, "rb"));
                 const size_t n = out.size() - first;
-                secondOk = g && Seek(g.get(), first) && std::fread(out.data() + first, 1, n, g.get()) == n;
+                secondOk =
+                    g && Seek(g.get(), first) && std::fread(out.data() + first, 1, n, g.get()) == n;
             });
         } catch (const std::exception&) {
             first = out.size();
@@ -101,7 +103,8 @@ bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out,
     return true;
 }
 
-bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>& write, std::string& error) {
+bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>& write,
+                       std::string& error) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const fs::path temp = folder / fs::path(".~" + Unique() + ".tmp");
     FILE* f = Open(temp, "wb");
@@ -137,7 +140,8 @@ bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>&
     return ok;
 }
 
-bool RewriteFile(const fs::path& path, const std::function<bool(FILE*, uint64_t&)>& write, std::string& error) {
+bool RewriteFile(const fs::path& path, const std::function<bool(FILE*, uint64_t&)>& write,
+                 std::string& error) {
     FILE* f = Open(path, "r+b");
     if (!f) f = Open(path, "wb");
     if (!f) {
@@ -168,7 +172,8 @@ bool SpoolFile::EnsureOpen() {
 #ifdef _WIN32
     // 'D': the C library deletes the file when it is closed; 'T': keep it in memory if it can.
     std::error_code ec;
-    const fs::path p = fs::temp_directory_path(ec) / fs::path("pellacor-spool-" + Unique() + ".tmp");
+    const fs::path p =
+        fs::temp_directory_path(ec) / fs::path("pellacor-spool-" + Unique() + ".tmp");
     if (ec) return false;
     file_ = _wfopen(p.c_str(), L"w+bDT");
 #else
@@ -185,7 +190,8 @@ bool SpoolFile::Append(const uint8_t* data, size_t size, uint64_t& offset) {
     return true;
 }
 
-bool SpoolFile::Read(uint64_t offset, uint64_t size, const std::function<void(const uint8_t*, size_t)>& sink) {
+bool SpoolFile::Read(uint64_t offset, uint64_t size,
+                     const std::function<void(const uint8_t*, size_t)>& sink) {
     if (offset > end_ || size > end_ - offset) return false;
     if (size == 0) return true;
     if (!file_ || std::fflush(file_) != 0 || !Seek(file_, offset)) return false;

@@ -41,13 +41,13 @@ bool ReplaceAtomically(const std::filesystem::path& target, const std::function<
 // `write` reports. Reusing the old file's space costs a fraction of making a new file of the
 // same size; a scratch file needs no all-or-nothing replacement. On failure the file's content
 // is undefined.
-bool RewriteFile(const std::filesystem::path& path, const std::function<bool(FILE*, uint64_t& length)>& write,
-                 std::string& error);
+bool RewriteFile(const std::filesystem::path& path,
+                 const std::function<bool(FILE*, uint64_t& length)>& write, std::string& error);
 
 // An anonymous scratch file in the temporary folder, gone when closed: data is appended and read
 // back by offset.
 class SpoolFile {
-  public:
+public:
     SpoolFile() = default;
     ~SpoolFile();
     SpoolFile(const SpoolFile&) = delete;
@@ -56,9 +56,10 @@ class SpoolFile {
     // Appends; returns false on a write error. `offset` receives where the data starts.
     bool Append(const uint8_t* data, size_t size, uint64_t& offset);
     // Reads `size` bytes from `offset`, calling `sink` with pieces of at most 64 KiB.
-    bool Read(uint64_t offset, uint64_t size, const std::function<void(const uint8_t*, size_t)>& sink);
+    bool Read(uint64_t offset, uint64_t size,
+              const std::function<void(const uint8_t*, size_t)>& sink);
 
-  private:
+private:
     bool EnsureOpen();
     FILE* file_ = nullptr;
     uint64_t end_ = 0;

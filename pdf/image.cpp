@@ -14,10 +14,13 @@ uint64_t RowBytes(PixelFormat format, int64_t width) {
     if (width <= 0) return 0;
     const uint64_t w = static_cast<uint64_t>(width);
     switch (format) {
-        case PixelFormat::Gray1: return (w + 7) / 8;
-        case PixelFormat::Gray8: return w;
+        case PixelFormat::Gray1:
+            return (w + 7) / 8;
+        case PixelFormat::Gray8:
+            return w;
         case PixelFormat::Rgb24:
-        case PixelFormat::Bgr24: return w * 3;
+        case PixelFormat::Bgr24:
+            return w * 3;
     }
     return 0;
 }
@@ -52,7 +55,9 @@ void RowToRgb(const Image& image, int y, uint8_t* out) {
     const uint8_t* in = image.Row(y);
     const int w = image.width;
     switch (image.format) {
-        case PixelFormat::Rgb24: std::memcpy(out, in, static_cast<size_t>(w) * 3); break;
+        case PixelFormat::Rgb24:
+            std::memcpy(out, in, static_cast<size_t>(w) * 3);
+            break;
         case PixelFormat::Bgr24:
             for (int x = 0; x < w; ++x, in += 3, out += 3) {
                 out[0] = in[2];
@@ -76,7 +81,9 @@ void RowToGray(const Image& image, int y, uint8_t* out) {
     const uint8_t* in = image.Row(y);
     const int w = image.width;
     switch (image.format) {
-        case PixelFormat::Gray8: std::memcpy(out, in, static_cast<size_t>(w)); break;
+        case PixelFormat::Gray8:
+            std::memcpy(out, in, static_cast<size_t>(w));
+            break;
         case PixelFormat::Rgb24:
             for (int x = 0; x < w; ++x, in += 3) out[x] = Luma(in[0], in[1], in[2]);
             break;
@@ -104,7 +111,8 @@ void PackBits(int width, uint8_t* out, IsBlack isBlack, AllWhite allWhite) {
     }
     if (x < width) {
         unsigned byte = 0;
-        for (int i = 0; i < 8; ++i) byte = (byte << 1) | ((x + i < width && isBlack(x + i)) ? 1u : 0u);
+        for (int i = 0; i < 8; ++i)
+            byte = (byte << 1) | ((x + i < width && isBlack(x + i)) ? 1u : 0u);
         *out = static_cast<uint8_t>(byte);
     }
 }
@@ -117,28 +125,32 @@ void RowToBits(const Image& image, int y, unsigned threshold, uint8_t* out) {
     // Pure white is never below a threshold of at most 255.
     const bool whiteFastPath = threshold <= 255;
     switch (image.format) {
-        case PixelFormat::Gray1: std::memcpy(out, in, static_cast<size_t>(RowBytes(image.format, w))); break;
+        case PixelFormat::Gray1:
+            std::memcpy(out, in, static_cast<size_t>(RowBytes(image.format, w)));
+            break;
         case PixelFormat::Gray8:
-            PackBits(w, out, [&](int x) { return in[x] < threshold; },
-                     [&](int x) {
-                         uint64_t v;
-                         std::memcpy(&v, in + x, 8);
-                         return whiteFastPath && v == ~uint64_t{0};
-                     });
+            PackBits(
+                w, out, [&](int x) { return in[x] < threshold; },
+                [&](int x) {
+                    uint64_t v;
+                    std::memcpy(&v, in + x, 8);
+                    return whiteFastPath && v == ~uint64_t{0};
+                });
             break;
         case PixelFormat::Rgb24:
         case PixelFormat::Bgr24: {
             const bool bgr = image.format == PixelFormat::Bgr24;
-            PackBits(w, out,
-                     [&](int x) {
-                         const uint8_t* p = in + 3 * x;
-                         return (bgr ? Luma(p[2], p[1], p[0]) : Luma(p[0], p[1], p[2])) < threshold;
-                     },
-                     [&](int x) {
-                         uint64_t v[3];
-                         std::memcpy(v, in + 3 * x, 24);
-                         return whiteFastPath && (v[0] & v[1] & v[2]) == ~uint64_t{0};
-                     });
+            PackBits(
+                w, out,
+                [&](int x) {
+                    const uint8_t* p = in + 3 * x;
+                    return (bgr ? Luma(p[2], p[1], p[0]) : Luma(p[0], p[1], p[2])) < threshold;
+                },
+                [&](int x) {
+                    uint64_t v[3];
+                    std::memcpy(v, in + 3 * x, 24);
+                    return whiteFastPath && (v[0] & v[1] & v[2]) == ~uint64_t{0};
+                });
             break;
         }
     }
@@ -146,7 +158,9 @@ void RowToBits(const Image& image, int y, unsigned threshold, uint8_t* out) {
 
 namespace {
 
-int Channels(PixelFormat f) { return (f == PixelFormat::Rgb24 || f == PixelFormat::Bgr24) ? 3 : 1; }
+int Channels(PixelFormat f) {
+    return (f == PixelFormat::Rgb24 || f == PixelFormat::Bgr24) ? 3 : 1;
+}
 
 }  // namespace
 
@@ -189,7 +203,8 @@ bool DownscaleQuarter(const Image& source, bool toGray, Image& target, int threa
                 if (ch == 1) {
                     int x = 0;
                     uint32_t* s = sums.data();
-                    for (; x + 4 <= sw; x += 4, ++s) *s += uint32_t{row[x]} + row[x + 1] + row[x + 2] + row[x + 3];
+                    for (; x + 4 <= sw; x += 4, ++s)
+                        *s += uint32_t{row[x]} + row[x + 1] + row[x + 2] + row[x + 3];
                     for (; x < sw; ++x) *s += row[x];
                 } else {
                     int x = 0;
@@ -234,20 +249,22 @@ bool DownscaleQuarter(const Image& source, bool toGray, Image& target, int threa
     return true;
 }
 
-bool ResampleArea(const Image& source, int width, int height, bool toGray, Image& target, int threads) {
+bool ResampleArea(const Image& source, int width, int height, bool toGray, Image& target,
+                  int threads) {
     if (source.empty() || width <= 0 || height <= 0) return false;
     if (width == (source.width + 3) / 4 && height == (source.height + 3) / 4)
         return DownscaleQuarter(source, toGray, target, threads);
     const bool colour = Channels(source.format) == 3 && !toGray;
     Image out;
-    if (!out.Allocate(colour ? PixelFormat::Rgb24 : PixelFormat::Gray8, width, height)) return false;
+    if (!out.Allocate(colour ? PixelFormat::Rgb24 : PixelFormat::Gray8, width, height))
+        return false;
     out.xResolution = source.xResolution * width / source.width;
     out.yResolution = source.yResolution * height / source.height;
 
     // Each target pixel covers [x * sw / tw, (x + 1) * sw / tw) of the source; source pixels
     // count with the part of them that is covered. Rows go through RGB so any layout serves.
     struct Span {
-        int first, last;             // source index range, inclusive
+        int first, last;                 // source index range, inclusive
         double firstWeight, lastWeight;  // coverage of the end pixels
     };
     auto spans = [](int s, int t) {
@@ -279,8 +296,12 @@ bool ResampleArea(const Image& source, int width, int height, bool toGray, Image
             for (int tx = 0; tx < width; ++tx) {
                 const Span& sx = xs[static_cast<size_t>(tx)];
                 for (int x = sx.first; x <= sx.last; ++x) {
-                    const double w = wy * (x == sx.first ? sx.firstWeight : x == sx.last ? sx.lastWeight : 1.0);
-                    for (int c = 0; c < 3; ++c) acc[static_cast<size_t>(tx) * 3 + c] += w * rgb[static_cast<size_t>(x) * 3 + c];
+                    const double w = wy * (x == sx.first  ? sx.firstWeight
+                                           : x == sx.last ? sx.lastWeight
+                                                          : 1.0);
+                    for (int c = 0; c < 3; ++c)
+                        acc[static_cast<size_t>(tx) * 3 + c] +=
+                            w * rgb[static_cast<size_t>(x) * 3 + c];
                 }
             }
         }
@@ -293,7 +314,8 @@ bool ResampleArea(const Image& source, int width, int height, bool toGray, Image
             const double n = wx * total;
             uint8_t c3[3];
             for (int c = 0; c < 3; ++c)
-                c3[c] = static_cast<uint8_t>(std::clamp(acc[static_cast<size_t>(tx) * 3 + c] / n + 0.5, 0.0, 255.0));
+                c3[c] = static_cast<uint8_t>(
+                    std::clamp(acc[static_cast<size_t>(tx) * 3 + c] / n + 0.5, 0.0, 255.0));
             if (colour) {
                 std::memcpy(dst + 3 * tx, c3, 3);
             } else {

@@ -63,6 +63,7 @@ void RowToBits(const Image& image, int y, unsigned threshold, uint8_t* out);
 bool DownscaleQuarter(const Image& source, bool toGray, Image& target, int threads = 1);
 
 // Area-averaging resample to any smaller or equal size (the general case of the above).
-bool ResampleArea(const Image& source, int width, int height, bool toGray, Image& target, int threads = 1);
+bool ResampleArea(const Image& source, int width, int height, bool toGray, Image& target,
+                  int threads = 1);
 
 }  // namespace imaging

@@ -22,7 +22,8 @@ bool ImagingEngine::Load(const std::filesystem::path& path, int bitsPerPixel, st
     std::vector<uint8_t> file = std::move(image_.storage);
     image_ = Image();
     // A page file is its pixels and a little more; the pixel limit bounds what is read.
-    if (!fileio::ReadAll(path, kMaxPixelBytes + (uint64_t{1} << 20), file, error, PageThreads())) return false;
+    if (!fileio::ReadAll(path, kMaxPixelBytes + (uint64_t{1} << 20), file, error, PageThreads()))
+        return false;
     Image loaded;
     if (!DecodeImage(file, loaded, error)) return false;
     image_ = std::move(loaded);
@@ -71,7 +72,11 @@ bool ImagingEngine::Save(const std::filesystem::path& path, int bitsPerPixel, st
     if (bitsPerPixel == 24) {
         // Streamed to the file row by row: no second copy of a 25 MB page.
         return fileio::RewriteFile(
-            path, [&](FILE* f, uint64_t& length) { return WriteTiffRgbRaw(image_, PageThreads(), f, length, error); }, error);
+            path,
+            [&](FILE* f, uint64_t& length) {
+                return WriteTiffRgbRaw(image_, PageThreads(), f, length, error);
+            },
+            error);
     }
     std::vector<uint8_t> out;
     if (!Encode(bitsPerPixel, out, error)) return false;

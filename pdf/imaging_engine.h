@@ -11,7 +11,7 @@
 namespace imaging {
 
 class ImagingEngine {
-  public:
+public:
     // Luminance below which a pixel becomes black. A downscaled page is thresholded higher, so
     // that a one-pixel line of the 300 dpi page (a quarter of a 4 x 4 box, grey 191) survives.
     static constexpr unsigned kThreshold = 128;
@@ -43,7 +43,7 @@ class ImagingEngine {
     // The threshold a 1-bit save applies now.
     unsigned Threshold() const { return downscaled_ ? kDownscaledThreshold : kThreshold; }
 
-  private:
+private:
     Image image_;
     bool bilevel_ = false;
     bool downscaled_ = false;

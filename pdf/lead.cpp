@@ -51,7 +51,9 @@ void CLead::SetYResolution(short dpi) {
     engine_.SetYResolution(dpi);
 }
 
-void CLead::SetProperty56(short) { RequireImage("property 56"); }
+void CLead::SetProperty56(short) {
+    RequireImage("property 56");
+}
 
 short CLead::Method274() {
     RequireImage("method 274");

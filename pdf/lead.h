@@ -10,12 +10,12 @@
 #include "pdf/imaging_engine.h"
 
 class CLeadDispatchError : public std::runtime_error {
-  public:
+public:
     explicit CLeadDispatchError(const std::string& what) : std::runtime_error(what) {}
 };
 
 class CLead {
-  public:
+public:
     CLead() = default;
     virtual ~CLead() = default;
     CLead(const CLead&) = delete;
@@ -36,7 +36,8 @@ class CLead {
     // 289: writes the current image as a TIFF file: `bitsPerPixel` 24 (colour) or 1 (black and
     // white). The format code (6 or 29 in the program) and the last two arguments are accepted
     // as they come. Returns 0; a failure throws.
-    short SaveImageFile(const std::wstring& path, short format, short bitsPerPixel, short quality, short flags);
+    short SaveImageFile(const std::wstring& path, short format, short bitsPerPixel, short quality,
+                        short flags);
     // 307: resamples the current image to width x height pixels (fractions round up, so that a
     // quarter of an odd size keeps its last partial column and row). Returns 0; a failure throws.
     short ResizeImage(float width, float height, short flags);
@@ -49,7 +50,7 @@ class CLead {
     const std::string& LastError() const { return error_; }
     imaging::ImagingEngine& engine() { return engine_; }
 
-  private:
+private:
     void RequireImage(const char* operation);
     imaging::ImagingEngine engine_;
     std::string error_;

@@ -14,7 +14,7 @@ struct Form {
     double width, height;  // millimetres
 };
 
-#define IN(w, h) (w) * kInch, (h) * kInch
+#define IN(w, h) (w) * kInch, (h)*kInch
 
 // The spooler's built-in forms (DMPAPER_LETTER = 1 onwards), with their names and sizes.
 const Form kForms[] = {
@@ -148,7 +148,8 @@ std::string Trim(const std::string& s) {
 bool EqualNoCase(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }

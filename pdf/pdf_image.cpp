@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "pdf/row_filter.h"
 #include "pdf/image.h"
 #include "pdf/imaging_engine.h"
+#include "pdf/row_filter.h"
 #include "pdf/tiff_io.h"
 
 namespace pdflib {
@@ -28,9 +28,11 @@ bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
     TiffLayout l;
     std::string ignored;
     if (!imaging::ReadTiffLayout(file, l, ignored)) return false;
-    if (l.tiled || l.strips != 1 || l.orientation != ORIENTATION_TOPLEFT || l.extraSamples != 0) return false;
+    if (l.tiled || l.strips != 1 || l.orientation != ORIENTATION_TOPLEFT || l.extraSamples != 0)
+        return false;
     if (!imaging::SizeAllowed(PixelFormat::Rgb24, l.width, l.height)) return false;
-    const bool grey = l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK;
+    const bool grey =
+        l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK;
     PdfImage img;
     img.width = l.width;
     img.height = l.height;
@@ -48,7 +50,8 @@ bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
         if (l.samplesPerPixel > 1 && l.planar != PLANARCONFIG_CONTIG) return false;
         if (l.samplesPerPixel == 3 && l.photometric == PHOTOMETRIC_RGB && l.bitsPerSample == 8) {
             img.colours = 3;
-        } else if (l.samplesPerPixel == 1 && grey && (l.bitsPerSample == 8 || l.bitsPerSample == 1)) {
+        } else if (l.samplesPerPixel == 1 && grey &&
+                   (l.bitsPerSample == 8 || l.bitsPerSample == 1)) {
             img.colours = 1;
             img.invert = l.photometric == PHOTOMETRIC_MINISWHITE;
         } else {
@@ -72,20 +75,23 @@ bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
 
 // An uncompressed one-strip 8-bit TIFF (the engine's colour page): its rows are used where they
 // lie in the file, without decoding them into a second buffer.
-bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads, std::vector<uint8_t>& workspace,
-                 PdfImage& out) {
+bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads,
+                 std::vector<uint8_t>& workspace, PdfImage& out) {
     imaging::TiffLayout l;
     std::string ignored;
     if (!imaging::ReadTiffLayout(file, l, ignored)) return false;
-    if (l.compression != COMPRESSION_NONE || l.tiled || l.strips != 1 || l.orientation != ORIENTATION_TOPLEFT ||
-        l.bitsPerSample != 8 || l.extraSamples != 0 || l.planar != PLANARCONFIG_CONTIG)
+    if (l.compression != COMPRESSION_NONE || l.tiled || l.strips != 1 ||
+        l.orientation != ORIENTATION_TOPLEFT || l.bitsPerSample != 8 || l.extraSamples != 0 ||
+        l.planar != PLANARCONFIG_CONTIG)
         return false;
     const bool rgb = l.samplesPerPixel == 3 && l.photometric == PHOTOMETRIC_RGB;
     const bool grey = l.samplesPerPixel == 1 && l.photometric == PHOTOMETRIC_MINISBLACK;
-    if (!(rgb || grey) || !imaging::SizeAllowed(PixelFormat::Rgb24, l.width, l.height)) return false;
+    if (!(rgb || grey) || !imaging::SizeAllowed(PixelFormat::Rgb24, l.width, l.height))
+        return false;
     uint64_t at = 0, size = 0;
     const uint64_t rowBytes = uint64_t{l.width} * l.samplesPerPixel;
-    if (!imaging::TiffStrip0Location(file, at, size, ignored) || size < rowBytes * l.height) return false;
+    if (!imaging::TiffStrip0Location(file, at, size, ignored) || size < rowBytes * l.height)
+        return false;
     PdfImage img;
     img.width = l.width;
     img.height = l.height;
@@ -94,16 +100,18 @@ bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads, std::
     img.filter = PdfImage::Filter::Flate;
     img.predictor = 15;
     const uint8_t* base = file.data() + at;
-    auto row = [&](int y, uint8_t*) -> const uint8_t* { return base + rowBytes * static_cast<uint64_t>(y); };
-    if (!imaging::CompressPngRows(static_cast<int>(l.height), static_cast<size_t>(rowBytes), l.samplesPerPixel, row,
-                                  level, threads, workspace, img.data))
+    auto row = [&](int y, uint8_t*) -> const uint8_t* {
+        return base + rowBytes * static_cast<uint64_t>(y);
+    };
+    if (!imaging::CompressPngRows(static_cast<int>(l.height), static_cast<size_t>(rowBytes),
+                                  l.samplesPerPixel, row, level, threads, workspace, img.data))
         return false;
     out = std::move(img);
     return true;
 }
 
-bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads, std::vector<uint8_t>& workspace, PdfImage& out,
-                  std::string& error) {
+bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads,
+                  std::vector<uint8_t>& workspace, PdfImage& out, std::string& error) {
     if (imaging::LooksLikeTiff(file.data(), file.size()) &&
         (TryPassThrough(file, out) || TryRawStrip(file, level, threads, workspace, out)))
         return true;
@@ -146,7 +154,8 @@ bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads, std::vecto
             };
             break;
     }
-    if (!imaging::CompressPngRows(image.height, rowBytes, bpp, row, level, threads, workspace, img.data)) {
+    if (!imaging::CompressPngRows(image.height, rowBytes, bpp, row, level, threads, workspace,
+                                  img.data)) {
         error = "compression failed";
         return false;
     }

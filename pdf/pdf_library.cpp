@@ -28,18 +28,17 @@ constexpr uint64_t kMaxImageFileBytes = (uint64_t{1} << 31) + (uint64_t{1} << 20
 
 // Image data kept in the document's scratch file until the document is written.
 class SpoolSlice : public QPDFObjectHandle::StreamDataProvider {
-  public:
+public:
     SpoolSlice(std::shared_ptr<fileio::SpoolFile> spool, uint64_t offset, uint64_t size)
         : spool_(std::move(spool)), offset_(offset), size_(size) {}
     void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
-        const bool ok = spool_->Read(offset_, size_, [&](const uint8_t* p, size_t n) {
-            pipeline->write(p, n);
-        });
+        const bool ok = spool_->Read(offset_, size_,
+                                     [&](const uint8_t* p, size_t n) { pipeline->write(p, n); });
         if (!ok) throw std::runtime_error("image data could not be read back");
         pipeline->finish();
     }
 
-  private:
+private:
     std::shared_ptr<fileio::SpoolFile> spool_;
     uint64_t offset_, size_;
 };
@@ -81,8 +80,8 @@ struct Document {
     } encryption;
 
     void AddPage() {
-        QPDFObjectHandle p = pdf->makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Page /MediaBox [0 0 612 792] /Resources << >> >>"));
+        QPDFObjectHandle p = pdf->makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << >> >>"));
         QPDFPageDocumentHelper(*pdf).addPage(p, false);
         page = p;
     }
@@ -132,10 +131,17 @@ int PdfLibrary::SetMeasurementUnits(int units) {
     Document* d = Current();
     if (!d) return Fail("no document");
     switch (units) {
-        case 0: d->unit = 1.0; break;
-        case 1: d->unit = kPointsPerMm; break;
-        case 2: d->unit = 72.0; break;
-        default: return Fail("unknown units");
+        case 0:
+            d->unit = 1.0;
+            break;
+        case 1:
+            d->unit = kPointsPerMm;
+            break;
+        case 2:
+            d->unit = 72.0;
+            break;
+        default:
+            return Fail("unknown units");
     }
     return 1;
 }
@@ -166,7 +172,8 @@ int PdfLibrary::SetPageSize(const std::string& formName) {
     if (!PaperSizeForForm(formName, size)) return 1;  // an unknown form keeps the page's size
     try {
         const double w = size.widthMm * kPointsPerMm, h = size.heightMm * kPointsPerMm;
-        d->page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 " + Num(w) + " " + Num(h) + "]"));
+        d->page.replaceKey("/MediaBox",
+                           QPDFObjectHandle::parse("[0 0 " + Num(w) + " " + Num(h) + "]"));
         return 1;
     } catch (const std::exception& e) {
         return Fail(std::string("cannot set the page size: ") + e.what());
@@ -184,14 +191,16 @@ int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour
     Document* d = Current();
     if (!d || d->lock != Document::Lock::Open || !d->page.isInitialized()) return Fail("no page");
     std::string why;
-    if (!fileio::ReadAll(path, kMaxImageFileBytes, imageFile_, why, threads_)) return Fail("image file: " + why);
+    if (!fileio::ReadAll(path, kMaxImageFileBytes, imageFile_, why, threads_))
+        return Fail("image file: " + why);
     PdfImage img;
     if (!MakePdfImage(imageFile_, d->compressImages ? level_ : 0, threads_, filtered_, img, why))
         return Fail("image: " + why);
     try {
         if (!d->spool) d->spool = std::make_shared<fileio::SpoolFile>();
         uint64_t offset = 0;
-        if (!d->spool->Append(img.data.data(), img.data.size(), offset)) return Fail("cannot keep the image data");
+        if (!d->spool->Append(img.data.data(), img.data.size(), offset))
+            return Fail("cannot keep the image data");
         const uint64_t size = img.data.size();
         std::vector<uint8_t>().swap(img.data);
 
@@ -200,25 +209,28 @@ int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour
         dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
         dict.replaceKey("/Width", QPDFObjectHandle::newInteger(img.width));
         dict.replaceKey("/Height", QPDFObjectHandle::newInteger(img.height));
-        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(img.colours == 3 ? "/DeviceRGB" : "/DeviceGray"));
+        dict.replaceKey("/ColorSpace",
+                        QPDFObjectHandle::newName(img.colours == 3 ? "/DeviceRGB" : "/DeviceGray"));
         dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(img.bitsPerComponent));
         if (img.invert) dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0]"));
         QPDFObjectHandle filter = QPDFObjectHandle::newNull(), parms = QPDFObjectHandle::newNull();
         if (img.filter == PdfImage::Filter::CCITTG4) {
             filter = QPDFObjectHandle::newName("/CCITTFaxDecode");
-            parms = QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(img.width) + " /Rows " +
-                                            std::to_string(img.height) + " >>");
+            parms = QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(img.width) +
+                                            " /Rows " + std::to_string(img.height) + " >>");
         } else {  // level 0 (no compression) still writes a zlib stream, of stored blocks
             filter = QPDFObjectHandle::newName("/FlateDecode");
             if (img.predictor != 1)
-                parms = QPDFObjectHandle::parse("<< /Predictor " + std::to_string(img.predictor) + " /Colors " +
-                                                std::to_string(img.colours) + " /BitsPerComponent " +
-                                                std::to_string(img.bitsPerComponent) + " /Columns " +
-                                                std::to_string(img.width) + " >>");
+                parms = QPDFObjectHandle::parse("<< /Predictor " + std::to_string(img.predictor) +
+                                                " /Colors " + std::to_string(img.colours) +
+                                                " /BitsPerComponent " +
+                                                std::to_string(img.bitsPerComponent) +
+                                                " /Columns " + std::to_string(img.width) + " >>");
         }
         QPDFObjectHandle stream = d->pdf->newStream();
         stream.replaceDict(dict);
-        stream.replaceStreamData(std::make_shared<SpoolSlice>(d->spool, offset, size), filter, parms);
+        stream.replaceStreamData(std::make_shared<SpoolSlice>(d->spool, offset, size), filter,
+                                 parms);
         QPDFObjectHandle image = d->pdf->makeIndirectObject(stream);
 
         QPDFObjectHandle resources = d->page.getKey("/Resources");
@@ -257,13 +269,15 @@ double PdfLibrary::PageHeight() {
     return h / d->unit;
 }
 
-int PdfLibrary::DrawImage(double left, double top, double right, double bottom, int o1, int o2, int o3) {
+int PdfLibrary::DrawImage(double left, double top, double right, double bottom, int o1, int o2,
+                          int o3) {
     Document* d = Current();
     double pw = 0, ph = 0;
     if (!d || !d->PageSizePoints(pw, ph)) return Fail("no page");
     if (!d->image.isInitialized()) return Fail("no image to draw");
     if (o1 != 0 || o2 != 0 || o3 != 0) return Fail("unsupported drawing options");
-    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom))
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
+        !std::isfinite(bottom))
         return Fail("bad rectangle");
     const double x0 = left * d->unit, x1 = right * d->unit;
     double y0 = top * d->unit, y1 = bottom * d->unit;
@@ -271,12 +285,14 @@ int PdfLibrary::DrawImage(double left, double top, double right, double bottom, 
         y0 = ph - y0;
         y1 = ph - y1;
     }
-    const double x = std::min(x0, x1), y = std::min(y0, y1), w = std::fabs(x1 - x0), h = std::fabs(y1 - y0);
+    const double x = std::min(x0, x1), y = std::min(y0, y1), w = std::fabs(x1 - x0),
+                 h = std::fabs(y1 - y0);
     if (w <= 0 || h <= 0) return Fail("empty rectangle");
     try {
-        const std::string ops = "q " + Num(w) + " 0 0 " + Num(h) + " " + Num(x) + " " + Num(y) + " cm " +
-                                d->imageName + " Do Q\n";
-        QPDFPageObjectHelper(d->page).addPageContents(QPDFObjectHandle::newStream(d->pdf.get(), ops), false);
+        const std::string ops = "q " + Num(w) + " 0 0 " + Num(h) + " " + Num(x) + " " + Num(y) +
+                                " cm " + d->imageName + " Do Q\n";
+        QPDFPageObjectHelper(d->page).addPageContents(
+            QPDFObjectHandle::newStream(d->pdf.get(), ops), false);
         return 1;
     } catch (const std::exception& e) {
         return Fail(std::string("cannot draw: ") + e.what());
@@ -293,8 +309,9 @@ int PdfLibrary::LoadFromFile(const std::filesystem::path& path) {
     try {
         auto pdf = QPDF::create();
         pdf->setSuppressWarnings(true);
-        pdf->processMemoryFile(doc->sourceName.c_str(), reinterpret_cast<const char*>(bytes->data()),
-                               bytes->size(), nullptr);
+        pdf->processMemoryFile(doc->sourceName.c_str(),
+                               reinterpret_cast<const char*>(bytes->data()), bytes->size(),
+                               nullptr);
         QPDFPageDocumentHelper(*pdf).getAllPages();  // the page tree must be usable
         doc->pdf = pdf;
         doc->lock = Document::Lock::Open;
@@ -329,8 +346,9 @@ int PdfLibrary::TestPassword(const std::string& password) {
         // qpdf also tries the password's other encodings (UTF-8 and PDFDocEncoding).
         auto pdf = QPDF::create();
         pdf->setSuppressWarnings(true);
-        pdf->processMemoryFile(d->sourceName.c_str(), reinterpret_cast<const char*>(d->source->data()),
-                               d->source->size(), password.c_str());
+        pdf->processMemoryFile(d->sourceName.c_str(),
+                               reinterpret_cast<const char*>(d->source->data()), d->source->size(),
+                               password.c_str());
         const int result = pdf->ownerPasswordMatched() ? 2 : 1;
         d->pdf = pdf;
         d->lock = Document::Lock::Open;
@@ -366,7 +384,8 @@ int PdfLibrary::AppendDocument(int handle) {
     if (!d || it == documents_.end()) return Fail("no such document");
     std::shared_ptr<Document> src = it->second;
     if (src.get() == d) return Fail("a document cannot be appended to itself");
-    if (d->lock != Document::Lock::Open || src->lock != Document::Lock::Open) return Fail("document not open");
+    if (d->lock != Document::Lock::Open || src->lock != Document::Lock::Open)
+        return Fail("document not open");
     try {
         QPDFPageDocumentHelper target(*d->pdf);
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*src->pdf).getAllPages()) {
@@ -398,14 +417,16 @@ int PdfLibrary::PermissionValue(int print, int copy, int change, int addNotes, i
     return static_cast<int>(p);
 }
 
-int PdfLibrary::Encrypt(const std::string& owner, const std::string& user, int strength, int permissions) {
+int PdfLibrary::Encrypt(const std::string& owner, const std::string& user, int strength,
+                        int permissions) {
     Document* d = Current();
     if (!d || d->lock != Document::Lock::Open) return Fail("no open document");
     if (strength != 0 && strength != 1) return Fail("unknown encryption strength");
     std::string o, u;
     if (!ToPdfDoc(owner, o) || !ToPdfDoc(user, u))
         return Fail("the password has characters that PDF passwords of this strength cannot hold");
-    if (o.find('\0') != std::string::npos || u.find('\0') != std::string::npos) return Fail("bad password");
+    if (o.find('\0') != std::string::npos || u.find('\0') != std::string::npos)
+        return Fail("bad password");
     d->encryption.on = true;
     d->encryption.owner = o;
     d->encryption.user = u;
@@ -432,11 +453,14 @@ int PdfLibrary::SaveToFile(const std::filesystem::path& path) {
                 const uint32_t p = static_cast<uint32_t>(e.permissions);
                 auto bit = [p](int n) { return ((p >> (n - 1)) & 1u) != 0; };
                 if (e.on && e.strength == 0) {
-                    w.setR2EncryptionParametersInsecure(e.user.c_str(), e.owner.c_str(), bit(3), bit(4), bit(5), bit(6));
+                    w.setR2EncryptionParametersInsecure(e.user.c_str(), e.owner.c_str(), bit(3),
+                                                        bit(4), bit(5), bit(6));
                 } else if (e.on) {
-                    const qpdf_r3_print_e print = bit(3) ? (bit(12) ? qpdf_r3p_full : qpdf_r3p_low) : qpdf_r3p_none;
-                    w.setR3EncryptionParametersInsecure(e.user.c_str(), e.owner.c_str(), bit(10), bit(5), bit(11),
-                                                        bit(6), bit(9), bit(4), print);
+                    const qpdf_r3_print_e print =
+                        bit(3) ? (bit(12) ? qpdf_r3p_full : qpdf_r3p_low) : qpdf_r3p_none;
+                    w.setR3EncryptionParametersInsecure(e.user.c_str(), e.owner.c_str(), bit(10),
+                                                        bit(5), bit(11), bit(6), bit(9), bit(4),
+                                                        print);
                 } else if (d->removeEncryption || !d->pdf->isEncrypted()) {
                     w.setPreserveEncryption(false);
                 }

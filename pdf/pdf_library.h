@@ -18,7 +18,7 @@ namespace pdflib {
 struct Document;
 
 class PdfLibrary {
-  public:
+public:
     PdfLibrary();
     ~PdfLibrary();
     PdfLibrary(const PdfLibrary&) = delete;
@@ -52,8 +52,8 @@ class PdfLibrary {
     // 111: draws the image last added so that it fills the rectangle (left, top, right, bottom)
     // in the current units and origin. The three options must be 0 (fill, no alignment, no
     // rotation).
-    int DrawImage(double left, double top, double right, double bottom, int options1 = 0, int options2 = 0,
-                  int options3 = 0);
+    int DrawImage(double left, double top, double right, double bottom, int options1 = 0,
+                  int options2 = 0, int options3 = 0);
     // 397: loads a PDF file; the loaded document becomes current. 1 when loaded. An encrypted
     // file loads even without its password (TestPassword opens it).
     int LoadFromFile(const std::filesystem::path& path);
@@ -79,7 +79,8 @@ class PdfLibrary {
     // 430: the current document is encrypted when saved: owner and user password (UTF-8, stored
     // in PDFDocEncoding as the standard security handler requires), strength 0 = 40-bit RC4
     // (revision 2), 1 = 128-bit RC4 (revision 3), and a value from PermissionValue.
-    int Encrypt(const std::string& ownerPassword, const std::string& userPassword, int strength, int permissions);
+    int Encrypt(const std::string& ownerPassword, const std::string& userPassword, int strength,
+                int permissions);
     // 426: writes the current document. The file is written beside the target, flushed, and put
     // in its place in one step; on failure the result is 0 and an existing target is unchanged.
     int SaveToFile(const std::filesystem::path& path);
@@ -88,11 +89,12 @@ class PdfLibrary {
 
     const std::string& LastError() const { return error_; }
     int DocumentCount() const { return static_cast<int>(documents_.size()); }
-    // Threads used to compress one image (1 or more; the default is the processor count, at most 2).
+    // Threads used to compress one image (1 or more; the default is the processor count, at most
+    // 2).
     void SetCompressionThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
     void SetCompressionLevel(int level) { level_ = level; }
 
-  private:
+private:
     Document* Current();
     int Fail(const std::string& why);
 

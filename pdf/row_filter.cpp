@@ -72,7 +72,8 @@ PieceCosts CostsAt(int level) {
 }
 
 // Cuts between rows that give each of `pieces` pieces about the same work.
-std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, size_t stride, int pieces, int level) {
+std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, size_t stride, int pieces,
+                               int level) {
     std::vector<size_t> cuts;
     if (pieces < 2) return cuts;
     const PieceCosts c = CostsAt(level);
@@ -110,18 +111,23 @@ void PaethFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bp
                                           _mm_unpacklo_epi8(c, zero));
         const __m128i hi = PaethPredict16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
                                           _mm_unpackhi_epi8(c, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, _mm_packus_epi16(lo, hi)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_sub_epi8(x, _mm_packus_epi16(lo, hi)));
     }
 #endif
-    for (; i < n; ++i) out[i] = static_cast<uint8_t>(cur[i] - Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
+    for (; i < n; ++i)
+        out[i] = static_cast<uint8_t>(cur[i] - Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
 }
 
-bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSource& row, int level, int threads,
-                     std::vector<uint8_t>& workspace, std::vector<uint8_t>& out) {
-    if (height <= 0 || rowBytes == 0 || bytesPerPixel <= 0 || static_cast<size_t>(bytesPerPixel) > rowBytes)
+bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSource& row,
+                     int level, int threads, std::vector<uint8_t>& workspace,
+                     std::vector<uint8_t>& out) {
+    if (height <= 0 || rowBytes == 0 || bytesPerPixel <= 0 ||
+        static_cast<size_t>(bytesPerPixel) > rowBytes)
         return false;
     const size_t stride = rowBytes + 1;
-    if (stride > SIZE_MAX / static_cast<size_t>(height) || stride * static_cast<size_t>(height) > (size_t{1} << 32))
+    if (stride > SIZE_MAX / static_cast<size_t>(height) ||
+        stride * static_cast<size_t>(height) > (size_t{1} << 32))
         return false;
     const size_t total = stride * static_cast<size_t>(height);
     // Below a megabyte a second thread and a cut cost more than they bring.
@@ -177,7 +183,8 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
     uint64_t busyBytes = 0;
     for (uint32_t b : busy) busyBytes += b;
     if (level > 1 && busyBytes * 12 > total) --level;
-    return ZlibCompressInPieces(filtered, total, ChooseCuts(busy, stride, threads, level), level, out);
+    return ZlibCompressInPieces(filtered, total, ChooseCuts(busy, stride, threads, level), level,
+                                out);
 }
 
 }  // namespace imaging

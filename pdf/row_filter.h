@@ -25,7 +25,8 @@ using RowSource = std::function<const uint8_t*(int y, uint8_t* scratch)>;
 // filtered by `threads` threads and compressed in as many pieces, cut where the work is shared
 // evenly. The filtered rows are kept in `workspace`: given the same vector image after image,
 // its memory is reused. False when memory is short or the sizes are not sensible.
-bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSource& row, int level, int threads,
-                     std::vector<uint8_t>& workspace, std::vector<uint8_t>& out);
+bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSource& row,
+                     int level, int threads, std::vector<uint8_t>& workspace,
+                     std::vector<uint8_t>& out);
 
 }  // namespace imaging

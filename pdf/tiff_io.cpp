@@ -74,8 +74,9 @@ tmsize_t MemWrite(thandle_t h, void* buf, tmsize_t n) {
 
 toff_t MemSeek(thandle_t h, toff_t off, int whence) {
     auto* f = static_cast<MemFile*>(h);
-    const int64_t base = whence == SEEK_CUR ? static_cast<int64_t>(f->pos)
-                         : whence == SEEK_END ? static_cast<int64_t>(f->size) : 0;
+    const int64_t base = whence == SEEK_CUR   ? static_cast<int64_t>(f->pos)
+                         : whence == SEEK_END ? static_cast<int64_t>(f->size)
+                                              : 0;
     const int64_t target = base + static_cast<int64_t>(off);  // a negative offset arrives wrapped
     if (target < 0 || (!f->sink && !f->file && static_cast<uint64_t>(target) > f->size))
         return static_cast<toff_t>(-1);
@@ -83,8 +84,12 @@ toff_t MemSeek(thandle_t h, toff_t off, int whence) {
     return f->pos;
 }
 
-int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<MemFile*>(h)->size; }
+int MemClose(thandle_t) {
+    return 0;
+}
+toff_t MemSize(thandle_t h) {
+    return static_cast<MemFile*>(h)->size;
+}
 int MemMap(thandle_t h, void** base, toff_t* size) {
     auto* f = static_cast<MemFile*>(h);
     if (f->sink || f->file) return 0;
@@ -103,7 +108,9 @@ int CaptureError(TIFF*, void* user, const char* module, const char* fmt, va_list
     }
     return 1;  // handled: nothing reaches the global handler
 }
-int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 struct TiffCloser {
     void operator()(TIFF* t) const { TIFFClose(t); }
@@ -154,7 +161,8 @@ bool ReadTiff(const std::vector<uint8_t>& file, Image& image, std::string& error
     if (!OpenForRead(file, f, t, error)) return false;
     TIFF* tif = t.get();
     uint32_t w = 0, h = 0;
-    uint16_t bps = 1, spp = 1, photo = 0, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+    uint16_t bps = 1, spp = 1, photo = 0, planar = PLANARCONFIG_CONTIG,
+             orientation = ORIENTATION_TOPLEFT;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
         error = "TIFF without size";
         return false;
@@ -173,9 +181,11 @@ bool ReadTiff(const std::vector<uint8_t>& file, Image& image, std::string& error
     // so that a lying header costs nothing.
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    const bool ccitt = compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4 ||
+    const bool ccitt = compression == COMPRESSION_CCITTFAX3 ||
+                       compression == COMPRESSION_CCITTFAX4 ||
                        compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW;
-    const uint64_t pixelBytes = ccitt ? (uint64_t{w} + 7) / 8 * h : uint64_t{w} * h * (spp > 1 ? 3 : 1);
+    const uint64_t pixelBytes =
+        ccitt ? (uint64_t{w} + 7) / 8 * h : uint64_t{w} * h * (spp > 1 ? 3 : 1);
     if (pixelBytes > (uint64_t{1} << 20) + uint64_t{file.size()} * (ccitt ? 16384 : 2048)) {
         error = "TIFF image larger than its data can hold";
         return false;
@@ -194,7 +204,8 @@ bool ReadTiff(const std::vector<uint8_t>& file, Image& image, std::string& error
     } else if (strips && spp == 1 && grey && bps == 8) {
         direct = PixelFormat::Gray8;
         useScanlines = true;
-    } else if (strips && spp == 3 && bps == 8 && photo == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG) {
+    } else if (strips && spp == 3 && bps == 8 && photo == PHOTOMETRIC_RGB &&
+               planar == PLANARCONFIG_CONTIG) {
         direct = PixelFormat::Rgb24;
         useScanlines = true;
     }
@@ -211,8 +222,8 @@ bool ReadTiff(const std::vector<uint8_t>& file, Image& image, std::string& error
             return false;
         }
         // MinIsBlack 1-bit and MinIsWhite 8-bit are stored the other way round from ours.
-        const bool invert =
-            direct != PixelFormat::Rgb24 && (direct == PixelFormat::Gray1) == (photo == PHOTOMETRIC_MINISBLACK);
+        const bool invert = direct != PixelFormat::Rgb24 &&
+                            (direct == PixelFormat::Gray1) == (photo == PHOTOMETRIC_MINISBLACK);
         for (uint32_t y = 0; y < h; ++y) {
             uint8_t* row = out.Row(static_cast<int>(y));
             if (TIFFReadScanline(tif, row, y, 0) < 0) {
@@ -224,7 +235,8 @@ bool ReadTiff(const std::vector<uint8_t>& file, Image& image, std::string& error
         }
         if (direct == PixelFormat::Gray1 && (w % 8))
             for (uint32_t y = 0; y < h; ++y)
-                out.Row(static_cast<int>(y))[(w - 1) / 8] &= static_cast<uint8_t>(0xFF00u >> (w % 8));
+                out.Row(static_cast<int>(y))[(w - 1) / 8] &=
+                    static_cast<uint8_t>(0xFF00u >> (w % 8));
     } else {
         char why[1024] = "";
         if (!TIFFRGBAImageOK(tif, why)) {
@@ -247,7 +259,8 @@ bool ReadTiff(const std::vector<uint8_t>& file, Image& image, std::string& error
             return false;
         }
         const bool toGrey = spp == 1 && grey;
-        if (!out.Allocate(toGrey ? PixelFormat::Gray8 : PixelFormat::Rgb24, static_cast<int>(w), static_cast<int>(h))) {
+        if (!out.Allocate(toGrey ? PixelFormat::Gray8 : PixelFormat::Rgb24, static_cast<int>(w),
+                          static_cast<int>(h))) {
             error = "out of memory";
             return false;
         }
@@ -277,7 +290,8 @@ bool ReadTiff(const std::vector<uint8_t>& file, Image& image, std::string& error
 
 namespace {
 
-void SetCommonTags(TIFF* tif, const Image& image, uint16_t bps, uint16_t spp, uint16_t photo, uint16_t compression) {
+void SetCommonTags(TIFF* tif, const Image& image, uint16_t bps, uint16_t spp, uint16_t photo,
+                   uint16_t compression) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bps);
@@ -307,7 +321,8 @@ bool Finish(TiffPtr& t, MemFile& f, std::vector<uint8_t>& out, std::string& erro
 
 }  // namespace
 
-bool WriteTiffRgbDeflate(const Image& image, int level, std::vector<uint8_t>& out, std::string& error) {
+bool WriteTiffRgbDeflate(const Image& image, int level, std::vector<uint8_t>& out,
+                         std::string& error) {
     if (image.empty()) {
         error = "no image";
         return false;
@@ -352,20 +367,24 @@ bool WriteTiffRgbDeflate(const Image& image, int level, std::vector<uint8_t>& ou
     return Finish(t, f, out, error);
 }
 
-bool WriteTiffG4(const Image& image, unsigned threshold, int threads, std::vector<uint8_t>& out, std::string& error) {
+bool WriteTiffG4(const Image& image, unsigned threshold, int threads, std::vector<uint8_t>& out,
+                 std::string& error) {
     if (image.empty()) {
         error = "no image";
         return false;
     }
     const size_t rowBytes = static_cast<size_t>(RowBytes(PixelFormat::Gray1, image.width));
-    std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[rowBytes * static_cast<size_t>(image.height)]);
+    std::unique_ptr<uint8_t[]> bits(new (std::nothrow)
+                                        uint8_t[rowBytes * static_cast<size_t>(image.height)]);
     if (!bits) {
         error = "out of memory";
         return false;
     }
-    const bool reduced = ForEachBand(image.height, image.height >= 64 ? threads : 1, [&](int first, int last) {
-        for (int y = first; y < last; ++y) RowToBits(image, y, threshold, bits.get() + rowBytes * static_cast<size_t>(y));
-    });
+    const bool reduced =
+        ForEachBand(image.height, image.height >= 64 ? threads : 1, [&](int first, int last) {
+            for (int y = first; y < last; ++y)
+                RowToBits(image, y, threshold, bits.get() + rowBytes * static_cast<size_t>(y));
+        });
     if (!reduced) {
         error = "cannot start a thread";
         return false;
@@ -381,7 +400,8 @@ bool WriteTiffG4(const Image& image, unsigned threshold, int threads, std::vecto
     SetCommonTags(t.get(), image, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
     TIFFSetField(t.get(), TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
     for (int y = 0; y < image.height; ++y) {
-        if (TIFFWriteScanline(t.get(), bits.get() + rowBytes * static_cast<size_t>(y), static_cast<uint32_t>(y), 0) < 0) {
+        if (TIFFWriteScanline(t.get(), bits.get() + rowBytes * static_cast<size_t>(y),
+                              static_cast<uint32_t>(y), 0) < 0) {
             error = f.error.empty() ? "TIFF not written" : f.error;
             return false;
         }
@@ -394,7 +414,8 @@ bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& l, std::string
     TiffPtr t;
     if (!OpenForRead(file, f, t, error, /*asStored=*/true)) return false;
     TIFF* tif = t.get();
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) {
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) ||
+        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) {
         error = "TIFF without size";
         return false;
     }
@@ -410,7 +431,8 @@ bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& l, std::string
     uint16_t* extraTypes = nullptr;
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
     l.extraSamples = extra;
-    if (l.compression == COMPRESSION_CCITTFAX4) TIFFGetFieldDefaulted(tif, TIFFTAG_GROUP4OPTIONS, &l.t4t6Options);
+    if (l.compression == COMPRESSION_CCITTFAX4)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_GROUP4OPTIONS, &l.t4t6Options);
     l.tiled = TIFFIsTiled(tif) != 0;
     l.strips = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     float xr = 0, yr = 0;
@@ -422,7 +444,8 @@ bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& l, std::string
     return true;
 }
 
-bool TiffStrip0Location(const std::vector<uint8_t>& file, uint64_t& offset, uint64_t& size, std::string& error) {
+bool TiffStrip0Location(const std::vector<uint8_t>& file, uint64_t& offset, uint64_t& size,
+                        std::string& error) {
     MemFile f;
     TiffPtr t;
     if (!OpenForRead(file, f, t, error, /*asStored=*/true)) return false;
@@ -437,14 +460,17 @@ bool TiffStrip0Location(const std::vector<uint8_t>& file, uint64_t& offset, uint
     return true;
 }
 
-bool ReadTiffRawStrip0(const std::vector<uint8_t>& file, std::vector<uint8_t>& out, std::string& error) {
+bool ReadTiffRawStrip0(const std::vector<uint8_t>& file, std::vector<uint8_t>& out,
+                       std::string& error) {
     uint64_t at = 0, n = 0;
     if (!TiffStrip0Location(file, at, n, error)) return false;
-    out.assign(file.begin() + static_cast<ptrdiff_t>(at), file.begin() + static_cast<ptrdiff_t>(at + n));
+    out.assign(file.begin() + static_cast<ptrdiff_t>(at),
+               file.begin() + static_cast<ptrdiff_t>(at + n));
     return true;
 }
 
-bool WriteTiffRgbRaw(const Image& image, int threads, FILE* file, uint64_t& length, std::string& error) {
+bool WriteTiffRgbRaw(const Image& image, int threads, FILE* file, uint64_t& length,
+                     std::string& error) {
     if (image.empty()) {
         error = "no image";
         return false;
@@ -461,17 +487,19 @@ bool WriteTiffRgbRaw(const Image& image, int threads, FILE* file, uint64_t& leng
     // and each chunk is appended to the strip as it is (no copy through libtiff's buffer).
     const size_t rowBytes = static_cast<size_t>(image.width) * 3;
     const int chunkRows = static_cast<int>(std::max<size_t>(1, (size_t{4} << 20) / rowBytes));
-    std::unique_ptr<uint8_t[]> chunk(
-        new (std::nothrow) uint8_t[rowBytes * static_cast<size_t>(std::min(chunkRows, image.height))]);
+    std::unique_ptr<uint8_t[]> chunk(new (
+        std::nothrow) uint8_t[rowBytes * static_cast<size_t>(std::min(chunkRows, image.height))]);
     if (!chunk) {
         error = "out of memory";
         return false;
     }
     for (int y0 = 0; y0 < image.height; y0 += chunkRows) {
         const int rows = std::min(chunkRows, image.height - y0);
-        const bool converted = ForEachBand(rows, rows >= 64 ? threads : 1, [&](int first, int last) {
-            for (int y = first; y < last; ++y) RowToRgb(image, y0 + y, chunk.get() + rowBytes * static_cast<size_t>(y));
-        });
+        const bool converted =
+            ForEachBand(rows, rows >= 64 ? threads : 1, [&](int first, int last) {
+                for (int y = first; y < last; ++y)
+                    RowToRgb(image, y0 + y, chunk.get() + rowBytes * static_cast<size_t>(y));
+            });
         const tmsize_t n = static_cast<tmsize_t>(rowBytes * static_cast<size_t>(rows));
         if (!converted || TIFFWriteRawStrip(t.get(), 0, chunk.get(), n) != n) {
             error = f.error.empty() ? "TIFF not written" : f.error;

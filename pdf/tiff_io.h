@@ -25,11 +25,14 @@ bool ReadTiff(const std::vector<uint8_t>& file, Image& image, std::string& error
 //  - 1-bit: CCITT Group 4, MinIsWhite, which PDF's CCITTFaxDecode reads as it is (K -1).
 //    `threshold` is the luminance under which a pixel of a grey or colour image becomes black;
 //    the rows are reduced to bits on up to `threads` threads before libtiff encodes them.
-bool WriteTiffRgbRaw(const Image& image, int threads, FILE* file, uint64_t& length, std::string& error);
-bool WriteTiffG4(const Image& image, unsigned threshold, int threads, std::vector<uint8_t>& out, std::string& error);
+bool WriteTiffRgbRaw(const Image& image, int threads, FILE* file, uint64_t& length,
+                     std::string& error);
+bool WriteTiffG4(const Image& image, unsigned threshold, int threads, std::vector<uint8_t>& out,
+                 std::string& error);
 // 24-bit colour as Deflate with the TIFF horizontal predictor (which PDF reads with /Predictor 2),
 // the other form the PDF writer embeds as it is. `level` 0 to 12.
-bool WriteTiffRgbDeflate(const Image& image, int level, std::vector<uint8_t>& out, std::string& error);
+bool WriteTiffRgbDeflate(const Image& image, int level, std::vector<uint8_t>& out,
+                         std::string& error);
 
 // The parts of a TIFF that the PDF writer needs.
 struct TiffLayout {
@@ -44,8 +47,10 @@ struct TiffLayout {
 };
 bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& layout, std::string& error);
 // Where strip 0 lies in the file (checked to be inside it).
-bool TiffStrip0Location(const std::vector<uint8_t>& file, uint64_t& offset, uint64_t& size, std::string& error);
+bool TiffStrip0Location(const std::vector<uint8_t>& file, uint64_t& offset, uint64_t& size,
+                        std::string& error);
 // The raw (still compressed) bytes of strip 0.
-bool ReadTiffRawStrip0(const std::vector<uint8_t>& file, std::vector<uint8_t>& out, std::string& error);
+bool ReadTiffRawStrip0(const std::vector<uint8_t>& file, std::vector<uint8_t>& out,
+                       std::string& error);
 
 }  // namespace imaging

@@ -1,6 +1,7 @@
 // Benchmark of page imaging: the engine (CLead) and the PDF library doing exactly the per-page
 // steps of the destination dialog's ImagePage, then the steps of FinishDocument that touch the PDF.
-// Usage: pdf_bench MODE OUT.pdf PAGES... [--repeat N] [--encrypt 0|1] [--threads N] [--level N] [--stages]
+// Usage: pdf_bench MODE OUT.pdf PAGES... [--repeat N] [--encrypt 0|1] [--threads N] [--level N]
+// [--stages]
 //   MODE: colour300, bw300, colour75, bw75
 // Prints: mode pages wall_s cpu_s peak_rss_kB bytes; with --stages, the wall time of each step on
 // a second line (load, resize, temporary image, add to the PDF, save).
@@ -22,7 +23,8 @@ namespace {
 double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
+           u.ru_stime.tv_usec / 1e6;
 }
 
 long PeakRssKb() {
@@ -35,7 +37,8 @@ long PeakRssKb() {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: pdf_bench MODE OUT.pdf PAGES... [--repeat N] [--encrypt 0|1]\n");
+        std::fprintf(stderr,
+                     "usage: pdf_bench MODE OUT.pdf PAGES... [--repeat N] [--encrypt 0|1]\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -44,16 +47,23 @@ int main(int argc, char** argv) {
     int repeat = 1, encrypt = -1, threads = 0, level = 0;
     bool stages = false;
     for (int i = 3; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--encrypt") && i + 1 < argc) encrypt = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--level") && i + 1 < argc) level = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--stages")) stages = true;
-        else pages.push_back(argv[i]);
+        if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
+            repeat = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--encrypt") && i + 1 < argc)
+            encrypt = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
+            threads = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--level") && i + 1 < argc)
+            level = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--stages"))
+            stages = true;
+        else
+            pages.push_back(argv[i]);
     }
     const bool colour = mode.rfind("colour", 0) == 0;
     const int resolution = mode.find("75") != std::string::npos ? 75 : 300;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path() / "pdf_bench_page.tif";
+    const std::filesystem::path temp =
+        std::filesystem::temp_directory_path() / "pdf_bench_page.tif";
 
     double stage[5] = {};
     auto lap = std::chrono::steady_clock::now();
@@ -73,8 +83,10 @@ int main(int argc, char** argv) {
         for (int r = 0; r < repeat; ++r) {
             for (const std::string& page : pages) {
                 // ImagePage steps 3 to 14.
-                if (lead.LoadImageFile(std::filesystem::path(page).wstring(), colour ? 0 : 1, 0, 1) != 0) {
-                    std::fprintf(stderr, "load failed: %s: %s\n", page.c_str(), lead.LastError().c_str());
+                if (lead.LoadImageFile(std::filesystem::path(page).wstring(), colour ? 0 : 1, 0,
+                                       1) != 0) {
+                    std::fprintf(stderr, "load failed: %s: %s\n", page.c_str(),
+                                 lead.LastError().c_str());
                     return 1;
                 }
                 mark(0);
@@ -87,7 +99,8 @@ int main(int argc, char** argv) {
                 lead.SetYResolution(static_cast<short>(resolution));
                 lead.SaveImageFile(temp.wstring(), colour ? 6 : 29, colour ? 24 : 1, 0, 0);
                 mark(2);
-                const double inchW = lead.GetImageWidth() / resolution, inchH = lead.GetImageHeight() / resolution;
+                const double inchW = lead.GetImageWidth() / resolution,
+                             inchH = lead.GetImageHeight() / resolution;
                 if (pageNumber == 1) {
                     document = pdf.NewDocument();
                     pdf.SetMeasurementUnits(1);
@@ -112,7 +125,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dispatch error: %s\n", e.what());
         return 1;
     }
-    if (encrypt >= 0) pdf.Encrypt("secret", "secret", encrypt, pdflib::PdfLibrary::PermissionValue(1, 1, 1, 1, 1, 1, 1, 1));
+    if (encrypt >= 0)
+        pdf.Encrypt("secret", "secret", encrypt,
+                    pdflib::PdfLibrary::PermissionValue(1, 1, 1, 1, 1, 1, 1, 1));
     if (!pdf.SaveToFile(out)) {
         std::fprintf(stderr, "save failed: %s\n", pdf.LastError().c_str());
         return 1;
@@ -120,11 +135,13 @@ int main(int argc, char** argv) {
     pdf.ReleaseDocument(document);
     mark(4);
     std::filesystem::remove(temp);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s\t%d\t%.3f\t%.3f\t%ld\t%llu\n", mode.c_str(), pageNumber - 1, wall, CpuSeconds() - cpu0,
-                PeakRssKb(), static_cast<unsigned long long>(std::filesystem::file_size(out)));
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s\t%d\t%.3f\t%.3f\t%ld\t%llu\n", mode.c_str(), pageNumber - 1, wall,
+                CpuSeconds() - cpu0, PeakRssKb(),
+                static_cast<unsigned long long>(std::filesystem::file_size(out)));
     if (stages)
-        std::printf("stages_s\tload %.3f\tresize %.3f\ttemp %.3f\tadd %.3f\tsave %.3f\n", stage[0], stage[1], stage[2],
-                    stage[3], stage[4]);
+        std::printf("stages_s\tload %.3f\tresize %.3f\ttemp %.3f\tadd %.3f\tsave %.3f\n", stage[0],
+                    stage[1], stage[2], stage[3], stage[4]);
     return 0;
 }

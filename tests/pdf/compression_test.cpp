@@ -42,7 +42,9 @@ std::vector<uint8_t> Mixed(size_t n, unsigned seed) {
         const size_t run = std::min<size_t>(n - i, 1 + rng() % 70000);
         const unsigned kind = rng() % 3;
         for (size_t k = 0; k < run; ++k)
-            d[i + k] = kind == 0 ? 0 : kind == 1 ? static_cast<uint8_t>("ab c"[rng() % 4]) : static_cast<uint8_t>(rng());
+            d[i + k] = kind == 0   ? 0
+                       : kind == 1 ? static_cast<uint8_t>("ab c"[rng() % 4])
+                                   : static_cast<uint8_t>(rng());
         i += run;
     }
     return d;
@@ -65,7 +67,10 @@ TEST(Deflate, PiecesCompressedApartJoinIntoOneStream) {
         {"four pieces, one of a byte", mixed, {1, 2, 1500000}, 6},
         {"stored pieces at level 0", mixed, {700001, 1400003}, 0},
         {"fastest and slowest levels", mixed, {999999}, 1},
-        {"slowest level", std::vector<uint8_t>(mixed.begin(), mixed.begin() + 300000), {150000}, 12},
+        {"slowest level",
+         std::vector<uint8_t>(mixed.begin(), mixed.begin() + 300000),
+         {150000},
+         12},
         {"incompressible: every block stored", noise, {100000, 200001}, 6},
         {"zeros: a few long matches", zeros, {500000}, 6},
         {"empty input", {}, {}, 6},
@@ -75,17 +80,20 @@ TEST(Deflate, PiecesCompressedApartJoinIntoOneStream) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> z;
-        ASSERT_TRUE(imaging::ZlibCompressInPieces(c.data.data(), c.data.size(), c.cuts, c.level, z));
+        ASSERT_TRUE(
+            imaging::ZlibCompressInPieces(c.data.data(), c.data.size(), c.cuts, c.level, z));
         EXPECT_EQ(Inflate(z, c.data.size()), c.data);
     }
     std::vector<uint8_t> z;
-    EXPECT_FALSE(imaging::ZlibCompressInPieces(mixed.data(), mixed.size(), {5, 5}, 6, z)) << "cuts must ascend";
+    EXPECT_FALSE(imaging::ZlibCompressInPieces(mixed.data(), mixed.size(), {5, 5}, 6, z))
+        << "cuts must ascend";
     EXPECT_FALSE(imaging::ZlibCompressInPieces(mixed.data(), mixed.size(), {mixed.size()}, 6, z))
         << "cuts must lie inside";
 }
 
 // Reverses PNG filtering (any filter type) as a PDF reader does, one row after another.
-std::vector<uint8_t> Unfilter(const std::vector<uint8_t>& f, size_t rowBytes, size_t bpp, int height) {
+std::vector<uint8_t> Unfilter(const std::vector<uint8_t>& f, size_t rowBytes, size_t bpp,
+                              int height) {
     std::vector<uint8_t> out(rowBytes * static_cast<size_t>(height)), zero(rowBytes, 0);
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = f.data() + (rowBytes + 1) * static_cast<size_t>(y);
@@ -95,16 +103,26 @@ std::vector<uint8_t> Unfilter(const std::vector<uint8_t>& f, size_t rowBytes, si
             const int a = i >= bpp ? o[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
             int pred = 0;
             switch (in[0]) {
-                case 0: pred = 0; break;
-                case 1: pred = a; break;
-                case 2: pred = b; break;
-                case 3: pred = (a + b) / 2; break;
+                case 0:
+                    pred = 0;
+                    break;
+                case 1:
+                    pred = a;
+                    break;
+                case 2:
+                    pred = b;
+                    break;
+                case 3:
+                    pred = (a + b) / 2;
+                    break;
                 case 4: {
-                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                              pc = std::abs(p - c);
                     pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
                     break;
                 }
-                default: return {};
+                default:
+                    return {};
             }
             o[i] = static_cast<uint8_t>(in[1 + i] + pred);
         }
@@ -118,13 +136,14 @@ TEST(Deflate, PngRowsUnfilterToTheImageOnAnyNumberOfThreads) {
         bool scratch;  // rows given in the scratch buffer rather than where they lie
     };
     const Case cases[] = {
-        {1, 1, 1, 1, false},     {5, 3, 3, 2, true},       {17, 40, 1, 2, false},
-        {33, 9, 3, 1, true},     {1400, 1100, 3, 2, false}, {1400, 1100, 3, 3, true},
+        {1, 1, 1, 1, false},      {5, 3, 3, 2, true},        {17, 40, 1, 2, false},
+        {33, 9, 3, 1, true},      {1400, 1100, 3, 2, false}, {1400, 1100, 3, 3, true},
         {5000, 900, 1, 2, false}, {2550, 600, 3, 4, false},
     };
     std::vector<uint8_t> workspace;  // shared, as page after page shares it
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bpp << " on " << c.threads);
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << "x" << c.bpp << " on " << c.threads);
         const size_t rowBytes = static_cast<size_t>(c.width) * static_cast<size_t>(c.bpp);
         std::vector<uint8_t> image(rowBytes * static_cast<size_t>(c.height));
         // Flat areas, gradients and noise, so that every predictor choice occurs.
@@ -133,8 +152,9 @@ TEST(Deflate, PngRowsUnfilterToTheImageOnAnyNumberOfThreads) {
             for (size_t i = 0; i < rowBytes; ++i) {
                 const size_t x = i / static_cast<size_t>(c.bpp);
                 image[rowBytes * static_cast<size_t>(y) + i] =
-                    y % 300 < 100 ? 255 : y % 300 < 200 ? static_cast<uint8_t>(x * 3 + static_cast<size_t>(y) + i % 3)
-                                                         : static_cast<uint8_t>(rng());
+                    y % 300 < 100   ? 255
+                    : y % 300 < 200 ? static_cast<uint8_t>(x * 3 + static_cast<size_t>(y) + i % 3)
+                                    : static_cast<uint8_t>(rng());
             }
         const imaging::RowSource row = [&](int y, uint8_t* scratch) -> const uint8_t* {
             const uint8_t* at = image.data() + rowBytes * static_cast<size_t>(y);
@@ -143,8 +163,10 @@ TEST(Deflate, PngRowsUnfilterToTheImageOnAnyNumberOfThreads) {
             return scratch;
         };
         std::vector<uint8_t> z;
-        ASSERT_TRUE(imaging::CompressPngRows(c.height, rowBytes, c.bpp, row, 6, c.threads, workspace, z));
-        const std::vector<uint8_t> filtered = Inflate(z, (rowBytes + 1) * static_cast<size_t>(c.height));
+        ASSERT_TRUE(
+            imaging::CompressPngRows(c.height, rowBytes, c.bpp, row, 6, c.threads, workspace, z));
+        const std::vector<uint8_t> filtered =
+            Inflate(z, (rowBytes + 1) * static_cast<size_t>(c.height));
         ASSERT_EQ(filtered.size(), (rowBytes + 1) * static_cast<size_t>(c.height));
         EXPECT_EQ(Unfilter(filtered, rowBytes, static_cast<size_t>(c.bpp), c.height), image);
     }
@@ -176,7 +198,8 @@ TEST(FileIo, RewritingAScratchFileLeavesOnlyTheNewContent) {
     EXPECT_EQ(buffer, small);
     EXPECT_FALSE(fileio::ReadAll(dir.path / "missing", 1000, buffer, error));
     EXPECT_FALSE(fileio::ReadAll(path, 4, buffer, error)) << "larger than allowed";
-    EXPECT_FALSE(fileio::RewriteFile(dir.path / "no-such-folder" / "x", [](FILE*, uint64_t&) { return true; }, error));
+    EXPECT_FALSE(fileio::RewriteFile(
+        dir.path / "no-such-folder" / "x", [](FILE*, uint64_t&) { return true; }, error));
 }
 
 }  // namespace

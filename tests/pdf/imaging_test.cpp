@@ -23,7 +23,9 @@ const std::vector<Rgb> kBlackWhite = {{0, 0, 0}, {255, 255, 255}};
 const std::vector<Rgb> kWhiteBlack = {{255, 255, 255}, {0, 0, 0}};
 std::vector<Rgb> Palette(int n) {
     std::vector<Rgb> p;
-    for (int i = 0; i < n; ++i) p.push_back(Rgb{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3)});
+    for (int i = 0; i < n; ++i)
+        p.push_back(Rgb{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i),
+                        static_cast<uint8_t>(i * 3)});
     return p;
 }
 
@@ -71,18 +73,18 @@ TEST(BmpReader, EveryLayoutReadsToTheRightPixels) {
             s, [&](int x, int y) { return (x * 3 + y) % std::max(n, 1); }, testimg::Pattern);
         Image image;
         std::string error;
-        SCOPED_TRACE("bpp " + std::to_string(s.bpp) + " width " + std::to_string(s.width) + (s.topDown ? " top-down" : "") +
-                     (s.bitfields ? " bitfields" : "") + " header " + std::to_string(s.headerSize) + " colours " +
-                     std::to_string(n));
+        SCOPED_TRACE("bpp " + std::to_string(s.bpp) + " width " + std::to_string(s.width) +
+                     (s.topDown ? " top-down" : "") + (s.bitfields ? " bitfields" : "") +
+                     " header " + std::to_string(s.headerSize) + " colours " + std::to_string(n));
         ASSERT_TRUE(imaging::ReadBmp(file, image, error)) << error;
         ASSERT_EQ(image.width, s.width);
         ASSERT_EQ(image.height, s.height);
         for (int y = 0; y < s.height; ++y)
             for (int x = 0; x < s.width; ++x) {
                 const Rgb got = testimg::PixelOf(image, x, y), want = Expected(s, x, y);
-                ASSERT_EQ(got, want) << "pixel " << x << "," << y << " got " << int(got.r) << " " << int(got.g)
-                                     << " " << int(got.b) << " want " << int(want.r) << " " << int(want.g) << " "
-                                     << int(want.b);
+                ASSERT_EQ(got, want) << "pixel " << x << "," << y << " got " << int(got.r) << " "
+                                     << int(got.g) << " " << int(got.b) << " want " << int(want.r)
+                                     << " " << int(want.g) << " " << int(want.b);
             }
     }
 }
@@ -95,7 +97,8 @@ TEST(BmpReader, MalformedFilesFailCleanly) {
         std::vector<uint8_t> bytes;
     };
     const BmpLayout base8{8, 7, 5, false, false, 40, Palette(4)};
-    const std::vector<uint8_t> good8 = testimg::MakeBmp(base8, [](int x, int y) { return (x + y) % 4; }, testimg::Pattern);
+    const std::vector<uint8_t> good8 = testimg::MakeBmp(
+        base8, [](int x, int y) { return (x + y) % 4; }, testimg::Pattern);
     const BmpLayout base24{24, 7, 5, false, false, 40, {}};
     const std::vector<uint8_t> good24 = testimg::MakeBmp(base24, nullptr, testimg::Pattern);
 
@@ -137,7 +140,8 @@ TEST(BmpReader, MalformedFilesFailCleanly) {
 
     // A pixel naming a palette entry the file does not have.
     const BmpLayout fewColours{8, 7, 5, false, false, 40, Palette(3)};
-    std::vector<uint8_t> bad = testimg::MakeBmp(fewColours, [](int x, int) { return x == 6 ? 3 : 0; }, testimg::Pattern);
+    std::vector<uint8_t> bad = testimg::MakeBmp(
+        fewColours, [](int x, int) { return x == 6 ? 3 : 0; }, testimg::Pattern);
     Image image;
     std::string error;
     EXPECT_FALSE(imaging::ReadBmp(bad, image, error));
@@ -167,11 +171,13 @@ TEST(BmpReader, PageOverTwoGigabytesIsRefusedBeforeAnyAllocation) {
 }
 
 // A TIFF written by libtiff itself, so that our reader meets files it did not make.
-std::vector<uint8_t> LibtiffFile(const std::filesystem::path& dir, uint16_t compression, uint16_t photometric,
-                                 uint16_t bps, uint16_t spp, bool tiled, int w, int h,
+std::vector<uint8_t> LibtiffFile(const std::filesystem::path& dir, uint16_t compression,
+                                 uint16_t photometric, uint16_t bps, uint16_t spp, bool tiled,
+                                 int w, int h,
                                  const std::function<uint8_t(int x, int y, int s)>& sample) {
-    const std::filesystem::path p = dir / ("t" + std::to_string(compression) + "-" + std::to_string(photometric) + "-" +
-                                           std::to_string(bps) + std::to_string(spp) + (tiled ? "t" : "s") + ".tif");
+    const std::filesystem::path p =
+        dir / ("t" + std::to_string(compression) + "-" + std::to_string(photometric) + "-" +
+               std::to_string(bps) + std::to_string(spp) + (tiled ? "t" : "s") + ".tif");
     TIFF* t = TIFFOpen(p.string().c_str(), "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
@@ -190,23 +196,28 @@ std::vector<uint8_t> LibtiffFile(const std::filesystem::path& dir, uint16_t comp
         std::memset(row, 0, static_cast<size_t>(rowBytes));
         for (int x = 0; x < w; ++x)
             for (int s = 0; s < spp; ++s) {
-                if (bps == 8) row[x * spp + s] = sample(x, y, s);
-                else if (sample(x, y, s)) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                if (bps == 8)
+                    row[x * spp + s] = sample(x, y, s);
+                else if (sample(x, y, s))
+                    row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
             }
     };
     if (tiled) {
         TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
         TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
-        std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(t))), row(static_cast<size_t>(rowBytes));
+        std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(t))),
+            row(static_cast<size_t>(rowBytes));
         for (int ty = 0; ty < h; ty += 16)
             for (int tx = 0; tx < w; tx += 16) {
                 std::fill(tile.begin(), tile.end(), 0);
                 for (int y = ty; y < std::min(h, ty + 16); ++y) {
                     fillRow(y, row.data());
                     const int n = std::min(16, w - tx) * spp;
-                    std::memcpy(tile.data() + (y - ty) * 16 * spp, row.data() + tx * spp, static_cast<size_t>(n));
+                    std::memcpy(tile.data() + (y - ty) * 16 * spp, row.data() + tx * spp,
+                                static_cast<size_t>(n));
                 }
-                TIFFWriteTile(t, tile.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0, 0);
+                TIFFWriteTile(t, tile.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty),
+                              0, 0);
             }
     } else {
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 3);
@@ -223,7 +234,10 @@ std::vector<uint8_t> LibtiffFile(const std::filesystem::path& dir, uint16_t comp
 TEST(TiffReader, LayoutsThatLibtiffWritesReadToTheRightPixels) {
     testimg::TempDir dir;
     const int w = 21, h = 9;
-    auto rgb = [](int x, int y, int s) { const Rgb c = testimg::Pattern(x, y); return s == 0 ? c.r : s == 1 ? c.g : c.b; };
+    auto rgb = [](int x, int y, int s) {
+        const Rgb c = testimg::Pattern(x, y);
+        return s == 0 ? c.r : s == 1 ? c.g : c.b;
+    };
     auto grey = [](int x, int y, int) { return static_cast<uint8_t>(x * 10 + y); };
     auto bit = [](int x, int y, int) { return static_cast<uint8_t>((x + y) % 3 == 0); };
     struct Case {
@@ -234,36 +248,55 @@ TEST(TiffReader, LayoutsThatLibtiffWritesReadToTheRightPixels) {
         std::function<Rgb(int, int)> expect;
     } cases[] = {
         {"RGB LZW strips", COMPRESSION_LZW, PHOTOMETRIC_RGB, 8, 3, false, rgb, testimg::Pattern},
-        {"RGB Deflate tiles", COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_RGB, 8, 3, true, rgb, testimg::Pattern},
+        {"RGB Deflate tiles", COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_RGB, 8, 3, true, rgb,
+         testimg::Pattern},
         {"RGB PackBits", COMPRESSION_PACKBITS, PHOTOMETRIC_RGB, 8, 3, false, rgb, testimg::Pattern},
         {"grey", COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 8, 1, false, grey,
-         [&](int x, int y) { const uint8_t v = grey(x, y, 0); return Rgb{v, v, v}; }},
+         [&](int x, int y) {
+             const uint8_t v = grey(x, y, 0);
+             return Rgb{v, v, v};
+         }},
         {"grey min-is-white", COMPRESSION_LZW, PHOTOMETRIC_MINISWHITE, 8, 1, false, grey,
-         [&](int x, int y) { const uint8_t v = static_cast<uint8_t>(255 - grey(x, y, 0)); return Rgb{v, v, v}; }},
+         [&](int x, int y) {
+             const uint8_t v = static_cast<uint8_t>(255 - grey(x, y, 0));
+             return Rgb{v, v, v};
+         }},
         {"palette", COMPRESSION_NONE, PHOTOMETRIC_PALETTE, 8, 1, false, grey,
-         [&](int x, int y) { const uint8_t v = grey(x, y, 0); return Rgb{v, v, v}; }},
+         [&](int x, int y) {
+             const uint8_t v = grey(x, y, 0);
+             return Rgb{v, v, v};
+         }},
         {"bilevel G4 min-is-white", COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, 1, 1, false, bit,
-         [&](int x, int y) { const uint8_t v = bit(x, y, 0) ? 0 : 255; return Rgb{v, v, v}; }},
+         [&](int x, int y) {
+             const uint8_t v = bit(x, y, 0) ? 0 : 255;
+             return Rgb{v, v, v};
+         }},
         {"bilevel G3 min-is-black", COMPRESSION_CCITTFAX3, PHOTOMETRIC_MINISBLACK, 1, 1, false, bit,
-         [&](int x, int y) { const uint8_t v = bit(x, y, 0) ? 255 : 0; return Rgb{v, v, v}; }},
+         [&](int x, int y) {
+             const uint8_t v = bit(x, y, 0) ? 255 : 0;
+             return Rgb{v, v, v};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> file = LibtiffFile(dir.path, c.compression, c.photometric, c.bps, c.spp, c.tiled, w, h, c.sample);
+        std::vector<uint8_t> file = LibtiffFile(dir.path, c.compression, c.photometric, c.bps,
+                                                c.spp, c.tiled, w, h, c.sample);
         Image image;
         std::string error;
         ASSERT_TRUE(imaging::ReadTiff(file, image, error)) << error;
         ASSERT_EQ(image.width, w);
         ASSERT_EQ(image.height, h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) ASSERT_EQ(testimg::PixelOf(image, x, y), c.expect(x, y)) << x << "," << y;
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(testimg::PixelOf(image, x, y), c.expect(x, y)) << x << "," << y;
     }
 }
 
 TEST(TiffReader, TruncatedAndLyingFilesFailCleanly) {
     testimg::TempDir dir;
     auto rgb = [](int x, int y, int s) { return static_cast<uint8_t>(x * 3 + y * 5 + s); };
-    const std::vector<uint8_t> good = LibtiffFile(dir.path, COMPRESSION_LZW, PHOTOMETRIC_RGB, 8, 3, false, 17, 11, rgb);
+    const std::vector<uint8_t> good =
+        LibtiffFile(dir.path, COMPRESSION_LZW, PHOTOMETRIC_RGB, 8, 3, false, 17, 11, rgb);
     Image image;
     std::string error;
     for (size_t n = 0; n + 1 < good.size(); ++n) {
@@ -324,9 +357,9 @@ TEST(Downscale, QuarterAveragesBoxesIncludingThePartialLastColumnAndRow) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x) {
             uint8_t* p = bgr.Row(y) + 3 * x;
-            p[0] = 200;                               // blue
+            p[0] = 200;                                    // blue
             p[1] = static_cast<uint8_t>(x < 4 ? 0 : 100);  // green
-            p[2] = 40;                                // red
+            p[2] = 40;                                     // red
         }
     ASSERT_TRUE(imaging::DownscaleQuarter(bgr, false, q));
     ASSERT_EQ(q.format, PixelFormat::Rgb24);
@@ -345,8 +378,9 @@ TEST(Engine, ThinLinesSurviveBlackAndWhiteAt75Dpi) {
     testimg::TempDir dir;
     // A white 300 dpi page of 40 x 40 with a one-pixel black vertical line at x = 9.
     BmpLayout s{24, 40, 40, false, false, 40, {}};
-    testimg::WriteFile(dir.path / "page.bmp",
-                       testimg::MakeBmp(s, nullptr, [](int x, int) { return x == 9 ? Rgb{0, 0, 0} : Rgb{255, 255, 255}; }));
+    testimg::WriteFile(dir.path / "page.bmp", testimg::MakeBmp(s, nullptr, [](int x, int) {
+                           return x == 9 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+                       }));
     CLead lead;
     ASSERT_EQ(lead.LoadImageFile((dir.path / "page.bmp").wstring(), 1, 0, 1), 0);
     lead.ResizeImage(lead.GetImageWidth() * 0.25f, lead.GetImageHeight() * 0.25f, 1);
@@ -400,7 +434,9 @@ TEST(Engine, LargePagesSaveAndDownscaleAlikeOnTwoThreads) {
     const int W = 2001, H = 801;  // 4.8 MB of colour: two chunks; odd sizes leave partial boxes
     // White paper with coloured marks, so that both the white shortcut and the full luminance
     // test decide bits.
-    auto page = [](int x, int y) { return (x / 7 + y / 5) % 3 == 0 ? testimg::Pattern(x, y) : Rgb{255, 255, 255}; };
+    auto page = [](int x, int y) {
+        return (x / 7 + y / 5) % 3 == 0 ? testimg::Pattern(x, y) : Rgb{255, 255, 255};
+    };
     BmpLayout s{24, W, H, false, false, 40, {}};
     testimg::WriteFile(dir.path / "page.bmp", testimg::MakeBmp(s, nullptr, page));
     CLead lead;
@@ -449,7 +485,8 @@ TEST(CLead, FailuresAreDispatchErrorsExceptLoadingWhichAnswers1) {
     CLead lead;
     EXPECT_THROW(lead.GetImageWidth(), CLeadDispatchError);
     EXPECT_THROW(lead.Method274(), CLeadDispatchError);
-    EXPECT_THROW(lead.SaveImageFile((dir.path / "x.tif").wstring(), 6, 24, 0, 0), CLeadDispatchError);
+    EXPECT_THROW(lead.SaveImageFile((dir.path / "x.tif").wstring(), 6, 24, 0, 0),
+                 CLeadDispatchError);
     EXPECT_EQ(lead.LoadImageFile((dir.path / "missing.bmp").wstring(), 0, 0, 1), 1);
     testimg::WriteFile(dir.path / "junk.bmp", {'B', 'M', 1, 2, 3});
     EXPECT_EQ(lead.LoadImageFile((dir.path / "junk.bmp").wstring(), 0, 0, 1), 1);
@@ -462,8 +499,10 @@ TEST(CLead, FailuresAreDispatchErrorsExceptLoadingWhichAnswers1) {
     EXPECT_EQ(lead.GetImageWidth(), 13);
     EXPECT_EQ(lead.GetImageHeight(), 17);
     EXPECT_THROW(lead.ResizeImage(0, 5, 1), CLeadDispatchError);
-    EXPECT_THROW(lead.SaveImageFile((dir.path / "x.tif").wstring(), 6, 8, 0, 0), CLeadDispatchError);
-    EXPECT_THROW(lead.SaveImageFile((dir.path / "no-such-folder" / "x.tif").wstring(), 6, 24, 0, 0), CLeadDispatchError);
+    EXPECT_THROW(lead.SaveImageFile((dir.path / "x.tif").wstring(), 6, 8, 0, 0),
+                 CLeadDispatchError);
+    EXPECT_THROW(lead.SaveImageFile((dir.path / "no-such-folder" / "x.tif").wstring(), 6, 24, 0, 0),
+                 CLeadDispatchError);
 }
 
 }  // namespace

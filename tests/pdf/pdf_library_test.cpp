@@ -3,10 +3,10 @@
 #include "pdf/pdf_library.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <tiffio.h>
 
 #include <cmath>
 #include <cstdio>
@@ -64,12 +64,16 @@ std::string Squeeze(const std::string& s) {
     return out;
 }
 
-std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Q(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 void ExpectQpdfCheck(const fs::path& pdf, const std::string& password = "") {
     if (!kTools) return;
     int status = 0;
-    const std::string out = Shell("qpdf --check " + (password.empty() ? "" : "--password=" + password + " ") + Q(pdf), &status);
+    const std::string out =
+        Shell("qpdf --check " + (password.empty() ? "" : "--password=" + password + " ") + Q(pdf),
+              &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("No syntax or stream encoding errors"), std::string::npos) << out;
 }
@@ -78,7 +82,8 @@ void ExpectQpdfCheck(const fs::path& pdf, const std::string& password = "") {
 std::vector<std::string> FirstImageRow(const fs::path& pdf) {
     std::istringstream lines(Shell("pdfimages -list " + Q(pdf)));
     std::string line;
-    for (int i = 0; i < 3 && std::getline(lines, line); ++i) {}
+    for (int i = 0; i < 3 && std::getline(lines, line); ++i) {
+    }
     std::istringstream words(line);
     std::vector<std::string> v;
     std::string w;
@@ -89,8 +94,9 @@ std::vector<std::string> FirstImageRow(const fs::path& pdf) {
 // A crop of page 1 rendered at 300 dpi by pdftoppm, as RGB.
 std::vector<uint8_t> Render(const fs::path& pdf, const fs::path& dir, int x, int y, int w, int h) {
     const fs::path base = dir / "render";
-    Shell("pdftoppm -r 300 -singlefile -f 1 -l 1 -x " + std::to_string(x) + " -y " + std::to_string(y) + " -W " +
-        std::to_string(w) + " -H " + std::to_string(h) + " " + Q(pdf) + " " + Q(base));
+    Shell("pdftoppm -r 300 -singlefile -f 1 -l 1 -x " + std::to_string(x) + " -y " +
+          std::to_string(y) + " -W " + std::to_string(w) + " -H " + std::to_string(h) + " " +
+          Q(pdf) + " " + Q(base));
     std::vector<uint8_t> ppm = testimg::ReadFile(base.string() + ".ppm");
     // P6\n<w> <h>\n255\n
     int fields = 0;
@@ -106,8 +112,8 @@ std::vector<uint8_t> Render(const fs::path& pdf, const fs::path& dir, int x, int
 
 // Builds a one-page Letter document the way page imaging does, drawing `image` centred at
 // `dpi`, and saves it.
-int MakeOnePage(PdfLibrary& pdf, const fs::path& image, int widthPx, int heightPx, int dpi, const fs::path& out,
-                const std::string& form = "Letter") {
+int MakeOnePage(PdfLibrary& pdf, const fs::path& image, int widthPx, int heightPx, int dpi,
+                const fs::path& out, const std::string& form = "Letter") {
     const int doc = pdf.NewDocument();
     EXPECT_EQ(pdf.SetMeasurementUnits(1), 1);
     EXPECT_EQ(pdf.SetOrigin(1), 1);
@@ -123,9 +129,15 @@ int MakeOnePage(PdfLibrary& pdf, const fs::path& image, int widthPx, int heightP
 
 // Test patterns in blocks of 8 x 8 pixels: Splash stretches an image by up to a pixel and blends
 // its edges, so pixels are compared away from the block edges only.
-bool Ink(int x, int y) { return (x / 8 + y / 8 * 3) % 5 < 2; }
-Rgb Blocks(int x, int y) { return testimg::Pattern(x / 8, y / 8); }
-bool Inside(int x, int y) { return x % 8 >= 2 && x % 8 < 6 && y % 8 >= 2 && y % 8 < 6; }
+bool Ink(int x, int y) {
+    return (x / 8 + y / 8 * 3) % 5 < 2;
+}
+Rgb Blocks(int x, int y) {
+    return testimg::Pattern(x / 8, y / 8);
+}
+bool Inside(int x, int y) {
+    return x % 8 >= 2 && x % 8 < 6 && y % 8 >= 2 && y % 8 < 6;
+}
 
 TEST(PdfLibrary, PageSizesComeFromTheFormNameAndLandscapeTurnsThem) {
     testimg::TempDir dir;
@@ -167,13 +179,13 @@ struct ImageCase {
     int width, height;
     const char* colour;  // pdfimages: rgb or gray
     const char* bpc;
-    const char* enc;     // pdfimages: image (Flate) or ccitt
+    const char* enc;  // pdfimages: image (Flate) or ccitt
     bool passedThrough;
     std::function<Rgb(int, int)> expect;
 };
 
-void WriteWithLibtiff(const fs::path& p, int w, int h, uint16_t compression, uint16_t photometric, uint16_t fillOrder,
-                      const std::function<bool(int, int)>& ink) {
+void WriteWithLibtiff(const fs::path& p, int w, int h, uint16_t compression, uint16_t photometric,
+                      uint16_t fillOrder, const std::function<bool(int, int)>& ink) {
     TIFF* t = TIFFOpen(p.string().c_str(), "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
@@ -198,7 +210,10 @@ void WriteWithLibtiff(const fs::path& p, int w, int h, uint16_t compression, uin
 TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
     testimg::TempDir dir;
     const int W = 300, H = 240;  // 1 x 0.8 inch at 300 dpi
-    auto bw = [](int x, int y) { const uint8_t v = Ink(x, y) ? 0 : 255; return Rgb{v, v, v}; };
+    auto bw = [](int x, int y) {
+        const uint8_t v = Ink(x, y) ? 0 : 255;
+        return Rgb{v, v, v};
+    };
     auto engineSave = [&](int bpp, const std::function<Rgb(int, int)>& colour) {
         return [=](const fs::path& p) {
             testimg::BmpLayout s{24, W, H, false, false, 40, {}};
@@ -215,7 +230,10 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
         {"engine colour page", engineSave(24, Blocks), W, H, "rgb", "8", "image", false, Blocks},
         {"engine black and white page", engineSave(1, bw), W, H, "gray", "1", "ccitt", true, bw},
         {"G4 min-is-black, bits least significant first",
-         [&](const fs::path& p) { WriteWithLibtiff(p, W, H, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISBLACK, FILLORDER_LSB2MSB, Ink); },
+         [&](const fs::path& p) {
+             WriteWithLibtiff(p, W, H, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISBLACK,
+                              FILLORDER_LSB2MSB, Ink);
+         },
          W, H, "gray", "1", "ccitt", true, bw},
         {"Deflate with predictor 2",
          [&](const fs::path& p) {
@@ -233,12 +251,18 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
          },
          W, H, "rgb", "8", "image", true, Blocks},
         {"bilevel LZW (decoded, compressed again)",
-         [&](const fs::path& p) { WriteWithLibtiff(p, W, H, COMPRESSION_LZW, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, Ink); },
+         [&](const fs::path& p) {
+             WriteWithLibtiff(p, W, H, COMPRESSION_LZW, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB,
+                              Ink);
+         },
          W, H, "gray", "1", "image", false, bw},
         {"8-bit bitmap",
          [&](const fs::path& p) {
-             testimg::BmpLayout s{8, W, H, false, false, 40, {{255, 0, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}}};
-             testimg::WriteFile(p, testimg::MakeBmp(s, [](int x, int y) { return (x / 8 + y / 8) % 4; }, nullptr));
+             testimg::BmpLayout s{
+                 8, W, H, false, false, 40, {{255, 0, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}}};
+             testimg::WriteFile(p,
+                                testimg::MakeBmp(
+                                    s, [](int x, int y) { return (x / 8 + y / 8) % 4; }, nullptr));
          },
          W, H, "rgb", "8", "image", false,
          [](int x, int y) {
@@ -271,11 +295,13 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
                 if (!Inside(x, y)) continue;
                 const uint8_t* p = px.data() + (size_t(y) * c.width + x) * 3;
                 const Rgb want = c.expect(x, y);
-                if (std::abs(p[0] - want.r) > 8 || std::abs(p[1] - want.g) > 8 || std::abs(p[2] - want.b) > 8) {
+                if (std::abs(p[0] - want.r) > 8 || std::abs(p[1] - want.g) > 8 ||
+                    std::abs(p[2] - want.b) > 8) {
                     if (wrong++ == 0)
-                        ADD_FAILURE() << "first difference at " << x << "," << y << ": " << int(p[0]) << " " << int(p[1])
-                                      << " " << int(p[2]) << " instead of " << int(want.r) << " " << int(want.g) << " "
-                                      << int(want.b);
+                        ADD_FAILURE()
+                            << "first difference at " << x << "," << y << ": " << int(p[0]) << " "
+                            << int(p[1]) << " " << int(p[2]) << " instead of " << int(want.r) << " "
+                            << int(want.g) << " " << int(want.b);
                 }
             }
         EXPECT_EQ(wrong, 0) << "pixels that differ from the source";
@@ -284,7 +310,8 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
 
 TEST(PdfLibrary, AnImageTwiceThePaperIsDrawnCentredWithEqualOverhangs) {
     testimg::TempDir dir;
-    // 2 x Letter at 300 dpi would be 5100 x 6600 pixels; at 30 dpi the same paper size is 510 x 660.
+    // 2 x Letter at 300 dpi would be 5100 x 6600 pixels; at 30 dpi the same paper size is 510 x
+    // 660.
     testimg::BmpLayout s{24, 510, 660, false, false, 40, {}};
     const fs::path bmp = dir.path / "big.bmp", out = dir.path / "big.pdf";
     testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
@@ -303,7 +330,10 @@ TEST(PdfLibrary, AnImageTwiceThePaperIsDrawnCentredWithEqualOverhangs) {
     }
     double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
     char name[32] = {};
-    ASSERT_EQ(std::sscanf(content.c_str(), "q %lf %lf %lf %lf %lf %lf cm %31s Do Q", &a, &b, &c, &d, &e, &f, name), 7) << content;
+    ASSERT_EQ(std::sscanf(content.c_str(), "q %lf %lf %lf %lf %lf %lf cm %31s Do Q", &a, &b, &c, &d,
+                          &e, &f, name),
+              7)
+        << content;
     EXPECT_NEAR(a, 1224, 0.01);
     EXPECT_NEAR(d, 1584, 0.01);
     EXPECT_NEAR(e, -306, 0.01);
@@ -313,7 +343,8 @@ TEST(PdfLibrary, AnImageTwiceThePaperIsDrawnCentredWithEqualOverhangs) {
 }
 
 // A small encrypted document made by this library.
-void MakeEncrypted(const fs::path& out, const fs::path& dir, int strength, const std::string& user, const std::string& owner) {
+void MakeEncrypted(const fs::path& out, const fs::path& dir, int strength, const std::string& user,
+                   const std::string& owner) {
     testimg::BmpLayout s{24, 30, 30, false, false, 40, {}};
     const fs::path bmp = dir / "small.bmp";
     testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
@@ -340,7 +371,9 @@ TEST(PdfLibrary, EncryptsWithRc4At40And128Bits) {
             const std::string enc = Shell("qpdf --show-encryption --password=geheim " + Q(out));
             EXPECT_NE(enc.find(strength == 0 ? "R = 2" : "R = 3"), std::string::npos) << enc;
             const std::string info = Shell("pdfinfo -upw geheim " + Q(out));
-            EXPECT_NE(info.find("yes (print:yes copy:yes change:yes addNotes:yes algorithm:RC4)"), std::string::npos) << info;
+            EXPECT_NE(info.find("yes (print:yes copy:yes change:yes addNotes:yes algorithm:RC4)"),
+                      std::string::npos)
+                << info;
             EXPECT_NE(Shell("pdfinfo " + Q(out)).find("Incorrect password"), std::string::npos);
         }
         // The key length as a reader finds it in the encryption dictionary (40 when absent).
@@ -349,7 +382,8 @@ TEST(PdfLibrary, EncryptsWithRc4At40And128Bits) {
         QPDFObjectHandle e = q.getTrailer().getKey("/Encrypt");
         EXPECT_EQ(e.getKey("/Filter").getName(), "/Standard");
         EXPECT_EQ(e.getKey("/V").getIntValue(), strength == 0 ? 1 : 2);
-        EXPECT_EQ(e.getKey("/Length").isInteger() ? e.getKey("/Length").getIntValue() : 40, strength == 0 ? 40 : 128);
+        EXPECT_EQ(e.getKey("/Length").isInteger() ? e.getKey("/Length").getIntValue() : 40,
+                  strength == 0 ? 40 : 128);
         PdfLibrary pdf;
         ASSERT_EQ(pdf.LoadFromFile(out), 1);
         EXPECT_EQ(pdf.TestPassword("wrong"), 0);
@@ -430,8 +464,8 @@ TEST(PdfLibrary, AppendingToAnEncryptedFileMergesThePagesInOrderWithoutItsEncryp
     ExpectQpdfCheck(out);
     if (kTools) {
         const std::string info = Squeeze(Shell("pdfinfo -f 1 -l 3 " + Q(out)));
-        for (const char* line : {"Pages: 3", "Encrypted: no", "Page 1 size: 612 x 792", "Page 2 size: 595.276 x 841.89",
-                                 "Page 3 size: 1008 x 612"})
+        for (const char* line : {"Pages: 3", "Encrypted: no", "Page 1 size: 612 x 792",
+                                 "Page 2 size: 595.276 x 841.89", "Page 3 size: 1008 x 612"})
             EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
         EXPECT_NE(Shell("pdfimages -list " + Q(out)).find("\n   3 "), std::string::npos);
     }
@@ -447,7 +481,8 @@ TEST(PdfLibrary, AFailedSaveReportsFailureAndLeavesTheTargetAsItWas) {
     fs::create_directory(dir.path / "taken.pdf");
     EXPECT_EQ(pdf.SaveToFile(dir.path / "taken.pdf"), 0);
     EXPECT_TRUE(fs::is_directory(dir.path / "taken.pdf"));
-    for (const auto& e : fs::directory_iterator(dir.path)) EXPECT_EQ(e.path().extension(), ".pdf") << e.path();
+    for (const auto& e : fs::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().extension(), ".pdf") << e.path();
 
 #ifndef _WIN32
     // A disk that fills up half way: the write fails, the old file stays byte for byte.
@@ -456,8 +491,10 @@ TEST(PdfLibrary, AFailedSaveReportsFailureAndLeavesTheTargetAsItWas) {
     testimg::WriteFile(target, before);
     testimg::BmpLayout s{24, 200, 200, false, false, 40, {}};
     testimg::WriteFile(dir.path / "noise.bmp", testimg::MakeBmp(s, nullptr, [](int x, int y) {
-        return Rgb{static_cast<uint8_t>(x * y * 7919), static_cast<uint8_t>(x ^ (y * 31)), static_cast<uint8_t>(x * 131 + y)};
-    }));
+                           return Rgb{static_cast<uint8_t>(x * y * 7919),
+                                      static_cast<uint8_t>(x ^ (y * 31)),
+                                      static_cast<uint8_t>(x * 131 + y)};
+                       }));
     ASSERT_GT(pdf.AddImageFromFile(dir.path / "noise.bmp", 1), 0);
     pdf.DrawImage(0, 0, 100, 100);
     const pid_t child = fork();
@@ -472,7 +509,8 @@ TEST(PdfLibrary, AFailedSaveReportsFailureAndLeavesTheTargetAsItWas) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save must report failure";
     EXPECT_EQ(testimg::ReadFile(target), before);
     int files = 0;
-    for (const auto& e : fs::directory_iterator(dir.path)) files += e.path().filename().string()[0] == '.';
+    for (const auto& e : fs::directory_iterator(dir.path))
+        files += e.path().filename().string()[0] == '.';
     EXPECT_EQ(files, 0) << "no temporary file left";
     // And with room, the same save replaces it.
     ASSERT_EQ(pdf.SaveToFile(target), 1) << pdf.LastError();
@@ -484,7 +522,8 @@ TEST(PdfLibrary, UnicodeFileNamesWorkForImagesLoadingAndSaving) {
     testimg::TempDir dir;
     const fs::path folder = dir.path / fs::u8path(u8"Dokumente-文書-Документы");
     fs::create_directories(folder);
-    const fs::path bmp = folder / fs::u8path(u8"Seite-ページ.bmp"), pdfPath = folder / fs::u8path(u8"Ergebnis-結果-Ελληνικά.pdf");
+    const fs::path bmp = folder / fs::u8path(u8"Seite-ページ.bmp"),
+                   pdfPath = folder / fs::u8path(u8"Ergebnis-結果-Ελληνικά.pdf");
     testimg::BmpLayout s{24, 16, 16, false, false, 40, {}};
     testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
     PdfLibrary pdf;

@@ -23,7 +23,8 @@ std::vector<uint8_t> MakeBmp(const BmpLayout& s, const std::function<int(int, in
                              const std::function<Rgb(int, int)>& colour) {
     const uint32_t stride = ((static_cast<uint32_t>(s.width) * s.bpp + 31) / 32) * 4;
     const bool masksAfter = s.bitfields && s.headerSize == 40;
-    const uint32_t paletteBytes = static_cast<uint32_t>(s.palette.size()) * (s.headerSize == 12 ? 3 : 4);
+    const uint32_t paletteBytes =
+        static_cast<uint32_t>(s.palette.size()) * (s.headerSize == 12 ? 3 : 4);
     const uint32_t offset = 14 + s.headerSize + (masksAfter ? 12 : 0) + paletteBytes;
     std::vector<uint8_t> v;
     v.push_back('B');
@@ -48,7 +49,8 @@ std::vector<uint8_t> MakeBmp(const BmpLayout& s, const std::function<int(int, in
         Put32(v, 2835);
         Put32(v, static_cast<uint32_t>(s.palette.size()));
         Put32(v, 0);
-        const uint32_t masks[3] = {s.bpp == 16 ? 0xF800u : 0x0000FF00u, s.bpp == 16 ? 0x07E0u : 0x00FF0000u,
+        const uint32_t masks[3] = {s.bpp == 16 ? 0xF800u : 0x0000FF00u,
+                                   s.bpp == 16 ? 0x07E0u : 0x00FF0000u,
                                    s.bpp == 16 ? 0x001Fu : 0xFF000000u};
         if (s.headerSize > 40 || masksAfter)
             for (uint32_t m : masks) Put32(v, s.bitfields ? m : 0);
@@ -66,7 +68,8 @@ std::vector<uint8_t> MakeBmp(const BmpLayout& s, const std::function<int(int, in
         for (int x = 0; x < s.width; ++x) {
             if (s.bpp <= 8) {
                 const int perByte = 8 / s.bpp;
-                line[x / perByte] |= static_cast<uint8_t>(index(x, y) << (8 - s.bpp * (1 + x % perByte)));
+                line[x / perByte] |=
+                    static_cast<uint8_t>(index(x, y) << (8 - s.bpp * (1 + x % perByte)));
             } else {
                 const Rgb c = colour(x, y);
                 if (s.bpp == 24) {
@@ -82,8 +85,9 @@ std::vector<uint8_t> MakeBmp(const BmpLayout& s, const std::function<int(int, in
                     line[4 * x + 2] = c.g;
                     line[4 * x + 3] = c.b;
                 } else {  // 16: 565 with bit fields, else 555
-                    const uint32_t p = s.bitfields ? ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)
-                                                   : ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
+                    const uint32_t p = s.bitfields
+                                           ? ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)
+                                           : ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
                     line[2 * x] = static_cast<uint8_t>(p);
                     line[2 * x + 1] = static_cast<uint8_t>(p >> 8);
                 }
@@ -107,14 +111,16 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& da
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
 }
 
 TempDir::TempDir() {
     static std::atomic<int> n{0};
     path = std::filesystem::temp_directory_path() /
-           ("pellacor-pdf-test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-            "-" + std::to_string(n++));
+           ("pellacor-pdf-test-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+            std::to_string(n++));
     std::filesystem::create_directories(path);
 }
 

@@ -18,7 +18,8 @@ struct Rgb {
 
 // A test pattern: distinct colours by position.
 inline Rgb Pattern(int x, int y) {
-    return Rgb{static_cast<uint8_t>(x * 37 + y * 11), static_cast<uint8_t>(x * 5 + y * 71), static_cast<uint8_t>(x * 13 ^ y * 29)};
+    return Rgb{static_cast<uint8_t>(x * 37 + y * 11), static_cast<uint8_t>(x * 5 + y * 71),
+               static_cast<uint8_t>(x * 13 ^ y * 29)};
 }
 
 struct BmpLayout {
