@@ -68,8 +68,8 @@ void DeflatePiece(const uint8_t* in, size_t n, int level, bool last, Piece& piec
     Compressor c(libdeflate_alloc_compressor(level));
     if (!c) return;
     const size_t bound = libdeflate_deflate_compress_bound(c.get(), n) + 8;
-    piece.data.reset(new (std::nothrow)
-                         uint8_t[bound]);  // not zeroed: only what is written is touched
+    // Not zeroed: only the pages that are written are ever touched.
+    piece.data.reset(new (std::nothrow) uint8_t[bound]);
     if (!piece.data) return;
     uint8_t* out = piece.data.get();
     size_t size = libdeflate_deflate_compress(c.get(), in, n, out, bound);
@@ -140,8 +140,8 @@ bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<si
     } catch (const std::bad_alloc&) {
         return false;
     }
-    out.push_back(
-        0x78);  // deflate with a 32 KiB window; the check bits make 0x789C divisible by 31
+    // Deflate with a 32 KiB window; the check bits make 0x789C divisible by 31.
+    out.push_back(0x78);
     out.push_back(0x9C);
     for (const Piece& p : pieces) out.insert(out.end(), p.data.get(), p.data.get() + p.size);
     for (int shift = 24; shift >= 0; shift -= 8)

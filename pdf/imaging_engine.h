@@ -18,7 +18,8 @@ public:
     static constexpr unsigned kDownscaledThreshold = 200;
 
     // Loads a BMP or TIFF page file. `bitsPerPixel` 1 asks for black and white: the page is kept
-    // in grey (or as it is) until it is saved, so that a downscale sees the grey values.
+    // in grey (or as it is) until it is saved, so that a downscale sees the grey values. The
+    // last image's memory is reused for the file; after a failed load there is no image.
     bool Load(const std::filesystem::path& path, int bitsPerPixel, std::string& error);
     bool HasImage() const { return !image_.empty(); }
     int Width() const { return image_.width; }
@@ -35,7 +36,8 @@ public:
 
     // Writes the image as a one-strip TIFF: 24 bits per pixel uncompressed (the PDF library
     // compresses it once, with PNG row filters that a TIFF cannot carry), or 1 bit per pixel
-    // CCITT G4 (embedded by the PDF library as it is).
+    // CCITT G4 (embedded by the PDF library as it is). The file is a scratch file, written over
+    // an existing one in place.
     bool Save(const std::filesystem::path& path, int bitsPerPixel, std::string& error);
     // The 1-bit TIFF, in memory.
     bool Encode(int bitsPerPixel, std::vector<uint8_t>& out, std::string& error) const;

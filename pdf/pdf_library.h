@@ -89,10 +89,10 @@ public:
 
     const std::string& LastError() const { return error_; }
     int DocumentCount() const { return static_cast<int>(documents_.size()); }
-    // Threads used to compress one image (1 or more; the default is the processor count, at most
-    // 2).
+    // Threads used for one image: 1 or more; by default the processor count, at most 2.
     void SetCompressionThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
-    void SetCompressionLevel(int level) { level_ = level; }
+    // Deflate level of images compressed here, 0 to 12 (photographs go one level lower).
+    void SetCompressionLevel(int level) { level_ = level < 0 ? 0 : level > 12 ? 12 : level; }
 
 private:
     Document* Current();

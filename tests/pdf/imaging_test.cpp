@@ -503,6 +503,10 @@ TEST(CLead, FailuresAreDispatchErrorsExceptLoadingWhichAnswers1) {
                  CLeadDispatchError);
     EXPECT_THROW(lead.SaveImageFile((dir.path / "no-such-folder" / "x.tif").wstring(), 6, 24, 0, 0),
                  CLeadDispatchError);
+    // A page that fails to load leaves no image: the last page must not be saved in its place.
+    EXPECT_EQ(lead.LoadImageFile((dir.path / "junk.bmp").wstring(), 0, 0, 1), 1);
+    EXPECT_THROW(lead.SaveImageFile((dir.path / "x.tif").wstring(), 6, 24, 0, 0),
+                 CLeadDispatchError);
 }
 
 }  // namespace
