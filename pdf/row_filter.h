@@ -23,8 +23,9 @@ using RowSource = std::function<const uint8_t*(int y, uint8_t* scratch)>;
 
 // Compresses the image's rows, each Paeth-filtered, into one zlib stream. A large image is
 // filtered by `threads` threads and compressed in as many pieces, cut where the work is shared
-// evenly. The filtered rows are kept in `workspace`: given the same vector image after image,
-// its memory is reused. False when memory is short or the sizes are not sensible.
+// evenly. An image with much varied data (over a twelfth, as a photograph) is compressed a level
+// below `level`. The filtered rows are kept in `workspace`: given the same vector image after
+// image, its memory is reused. False when memory is short or the sizes are not sensible.
 bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSource& row,
                      int level, int threads, std::vector<uint8_t>& workspace,
                      std::vector<uint8_t>& out);
