@@ -308,6 +308,21 @@ void SetCommonTags(TIFF* tif, const Image& image, uint16_t bps, uint16_t spp, ui
     }
 }
 
+// Starts a one-image TIFF in `out` with the tags every page we write carries.
+bool OpenForWrite(std::vector<uint8_t>& out, MemFile& f, TiffPtr& t, const Image& image,
+                  uint16_t bps, uint16_t spp, uint16_t photo, uint16_t compression,
+                  std::string& error) {
+    out.clear();
+    f.sink = &out;
+    t = Open(f, "w");
+    if (!t) {
+        error = "TIFF not written";
+        return false;
+    }
+    SetCommonTags(t.get(), image, bps, spp, photo, compression);
+    return true;
+}
+
 bool Finish(TiffPtr& t, MemFile& f, std::vector<uint8_t>& out, std::string& error) {
     const bool ok = TIFFWriteDirectory(t.get()) != 0;
     t.reset();
@@ -350,15 +365,10 @@ bool WriteTiffRgbDeflate(const Image& image, int level, std::vector<uint8_t>& ou
     }
     std::vector<uint8_t>().swap(predicted);
 
-    out.clear();
     MemFile f;
-    f.sink = &out;
-    TiffPtr t = Open(f, "w");
-    if (!t) {
-        error = "TIFF not written";
+    TiffPtr t;
+    if (!OpenForWrite(out, f, t, image, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, error))
         return false;
-    }
-    SetCommonTags(t.get(), image, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(t.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     if (TIFFWriteRawStrip(t.get(), 0, packed.data(), static_cast<tmsize_t>(packed.size())) < 0) {
         error = f.error.empty() ? "TIFF not written" : f.error;
@@ -389,15 +399,10 @@ bool WriteTiffG4(const Image& image, unsigned threshold, int threads, std::vecto
         error = "cannot start a thread";
         return false;
     }
-    out.clear();
     MemFile f;
-    f.sink = &out;
-    TiffPtr t = Open(f, "w");
-    if (!t) {
-        error = "TIFF not written";
+    TiffPtr t;
+    if (!OpenForWrite(out, f, t, image, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, error))
         return false;
-    }
-    SetCommonTags(t.get(), image, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
     TIFFSetField(t.get(), TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
     for (int y = 0; y < image.height; ++y) {
         if (TIFFWriteScanline(t.get(), bits.get() + rowBytes * static_cast<size_t>(y),
