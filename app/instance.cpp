@@ -1,5 +1,6 @@
-// One Pellacor per desktop.
-#include "app/pellacor_app.h"
+#include "app/instance.h"
+
+#include <windows.h>
 
 namespace {
 
@@ -12,8 +13,8 @@ std::wstring DesktopName() {
 }
 
 // Brings the running instance's last active pop-up (its open dialog, say) to the front.
-bool BringRunningInstanceForward() {
-    HWND running = ::FindWindowW(g_className.c_str(), nullptr);
+bool BringRunningInstanceForward(const std::wstring& className) {
+    HWND running = ::FindWindowW(className.c_str(), nullptr);
     if (running == nullptr) return false;
     HWND popup = ::GetLastActivePopup(running);
     ::SetForegroundWindow(popup != nullptr ? popup : running);
@@ -22,23 +23,24 @@ bool BringRunningInstanceForward() {
 
 }  // namespace
 
-BOOL CPellacorApp::IsFirstInstance() {
+bool CSingleInstance::Claim(const std::wstring& className) {
     // Looking for the window alone races when two start at once: both look before either has a
     // window. The mutex decides; the window search keeps bringing the running one forward.
-    std::wstring mutexName = L"Local\\" + g_className + L"." + DesktopName();
-    instanceMutex_.reset(::CreateMutexW(nullptr, FALSE, mutexName.c_str()));
+    std::wstring mutexName = L"Local\\" + className + L"." + DesktopName();
+    mutex_.reset(::CreateMutexW(nullptr, FALSE, mutexName.c_str()));
     bool owner = false;
-    if (instanceMutex_) {
-        DWORD wait = ::WaitForSingleObject(instanceMutex_.get(), 0);
+    if (mutex_) {
+        DWORD wait = ::WaitForSingleObject(mutex_.get(), 0);
         // An abandoned mutex belonged to an instance that has ended.
         owner = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
     }
     if (owner) {
-        if (!BringRunningInstanceForward()) return TRUE;
-        return FALSE;
+        if (!BringRunningInstanceForward(className)) return true;
+        return false;
     }
-    instanceMutex_.reset();
+    mutex_.reset();
     // The other instance may still be creating its window: give it a few seconds to appear.
-    for (int tries = 0; tries < 100 && !BringRunningInstanceForward(); ++tries) ::Sleep(50);
-    return FALSE;
+    for (int tries = 0; tries < 100 && !BringRunningInstanceForward(className); ++tries)
+        ::Sleep(50);
+    return false;
 }

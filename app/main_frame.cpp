@@ -3,10 +3,10 @@
 #include <cstring>
 #include <memory>
 
-#include "app/messages.h"
 #include "app/pellacor_app.h"
 #include "app/pipe_packet.h"
 #include "app/pipe_server.h"
+#include "common/messages.h"
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
     cs.lpszClass = g_className.c_str();

@@ -3,7 +3,7 @@
 
 #include <list>
 
-#include "app/lumo_info_packet.h"
+#include "common/lumo_info_packet.h"
 #include "framework/frame_wnd.h"
 
 class CMainFrame : public CFrameWnd {

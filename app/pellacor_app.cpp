@@ -6,8 +6,10 @@
 
 #include "app/class_name.h"
 #include "app/main_frame.h"
-#include "app/trace.h"
 #include "app/watchdog.h"
+#include "common/browser.h"
+#include "common/settings_store.h"
+#include "common/trace.h"
 #include "framework/wnd.h"
 #include "res/resource.h"
 
@@ -26,11 +28,56 @@ void CPellacorApp::LogTrace(const wchar_t* text, int level) {
     Trace(text, level);
 }
 
+BOOL CPellacorApp::IsFirstInstance() {
+    return instance_.Claim(g_className);
+}
+
+void CPellacorApp::OpenUrlInBrowser(const wchar_t* url, HWND owner) {
+    ::OpenUrlInBrowser(url, owner, m_hInstance);
+}
+
+BOOL CPellacorApp::ReadRegDword(DWORD* result, HKEY root, const wchar_t* subkey,
+                                const wchar_t* name, DWORD fallback) {
+    return settings::ReadRegDword(result, root, subkey, name, fallback);
+}
+
+BOOL CPellacorApp::ReadRegString(std::wstring& result, HKEY root, const wchar_t* subkey,
+                                 const wchar_t* name, const wchar_t* fallback) {
+    return settings::ReadRegString(result, root, subkey, name, fallback);
+}
+
+BOOL CPellacorApp::WriteRegString(HKEY root, const wchar_t* subkey, const std::wstring& text,
+                                  const wchar_t* name) {
+    return settings::WriteRegString(root, subkey, text, name);
+}
+
+BOOL CPellacorApp::WriteRegDword(HKEY root, const wchar_t* subkey, DWORD value,
+                                 const wchar_t* name) {
+    return settings::WriteRegDword(root, subkey, value, name);
+}
+
+std::wstring CPellacorApp::ReadSetting(const settings::TextValue& value, const wchar_t* fallback) {
+    return settings::Read(value, fallback);
+}
+
+DWORD CPellacorApp::ReadSetting(const settings::NumberValue& value) {
+    return settings::Read(value);
+}
+
+BOOL CPellacorApp::WriteSetting(const settings::TextValue& value, const std::wstring& text) {
+    return settings::Write(value, text);
+}
+
+BOOL CPellacorApp::WriteSetting(const settings::NumberValue& value, DWORD number) {
+    return settings::Write(value, number);
+}
+
 BOOL CPellacorApp::InitInstance() {
     if (g_className.empty()) g_className = kPellacorClassName;
     if (!IsFirstInstance()) return FALSE;
 
-    ::CoInitialize(nullptr);
+    // Paired with ExitInstance's uninitialisation, which a second instance never reaches here.
+    comInitialized_ = SUCCEEDED(::CoInitialize(nullptr));
 
     WNDCLASSW wc{};
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
@@ -64,6 +111,6 @@ int CPellacorApp::ExitInstance() {
     if (CWnd* frame = std::exchange(m_pMainWnd, nullptr)) frame->DestroyWindow();
     if (classRegistered) ::UnregisterClassW(g_className.c_str(), m_hInstance);
     classRegistered = 0;
-    ::CoUninitialize();
+    if (std::exchange(comInitialized_, false)) ::CoUninitialize();
     return CWinApp::ExitInstance();
 }

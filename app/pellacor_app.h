@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/settings.h"
-#include "framework/handles.h"
+#include "app/instance.h"
+#include "common/settings.h"
 #include "framework/win_app.h"
 
 // "PellacorClassName": the frame's window class, the stem of the pipe name, and what a second
@@ -48,7 +48,8 @@ public:
     BYTE classRegistered = 0;
 
 private:
-    fw::UniqueKernelHandle instanceMutex_;
+    CSingleInstance instance_;
+    bool comInitialized_ = false;
 };
 
 CPellacorApp* GetPellacorApp();

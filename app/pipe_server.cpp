@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "app/messages.h"
 #include "app/pellacor_app.h"
 #include "app/pipe_packet.h"
 #include "app/pipe_read.h"
+#include "common/messages.h"
 #include "framework/handles.h"
 #include "framework/message_box.h"
 

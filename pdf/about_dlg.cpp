@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "app/module_version.h"
-#include "app/pellacor_app.h"
-#include "app/web_links.h"
+#include "common/browser.h"
+#include "common/module_version.h"
+#include "common/web_links.h"
+#include "framework/win_app.h"
 #include "res/resource.h"
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
@@ -53,6 +54,6 @@ void CAboutDlg::FollowWebLink(std::wstring (*address)(const std::wstring& versio
     HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
     if (owner != nullptr)
         ::SetWindowPos(owner, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
-    if (CPellacorApp* app = GetPellacorApp()) app->OpenUrlInBrowser(url.c_str(), m_hWnd);
+    OpenUrlInBrowser(url.c_str(), m_hWnd, AfxGetInstanceHandle());
     OnOK();
 }

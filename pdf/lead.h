@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "pdf/imaging_engine.h"
+#include "imaging/imaging_engine.h"
 
 class CLeadDispatchError : public std::runtime_error {
 public:

@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "pdf/file_io.h"
+#include "imaging/file_io.h"
+#include "imaging/parallel.h"
 #include "pdf/page_sizes.h"
-#include "pdf/parallel.h"
-#include "pdf/pdf_image.h"
+#include "pdfimage/pdf_image.h"
 
 namespace pdflib {
 
@@ -193,8 +193,9 @@ int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour
     std::string why;
     if (!fileio::ReadAll(path, kMaxImageFileBytes, imageFile_, why, threads_))
         return Fail("image file: " + why);
-    PdfImage img;
-    if (!MakePdfImage(imageFile_, d->compressImages ? level_ : 0, threads_, filtered_, img, why))
+    pdfimage::PdfImage img;
+    if (!pdfimage::MakePdfImage(imageFile_, d->compressImages ? level_ : 0, threads_, filtered_,
+                                img, why))
         return Fail("image: " + why);
     try {
         if (!d->spool) d->spool = std::make_shared<fileio::SpoolFile>();
@@ -214,7 +215,7 @@ int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour
         dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(img.bitsPerComponent));
         if (img.invert) dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0]"));
         QPDFObjectHandle filter = QPDFObjectHandle::newNull(), parms = QPDFObjectHandle::newNull();
-        if (img.filter == PdfImage::Filter::CCITTG4) {
+        if (img.filter == pdfimage::PdfImage::Filter::CCITTG4) {
             filter = QPDFObjectHandle::newName("/CCITTFaxDecode");
             parms = QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(img.width) +
                                             " /Rows " + std::to_string(img.height) + " >>");

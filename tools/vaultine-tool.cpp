@@ -15,7 +15,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/settings.h"
+#include "common/settings.h"
 #include "framework/handles.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/pellacor_app.h"
-#include "app/web_links.h"
+#include "common/web_links.h"
 #include "res/resource.h"
 #include "tests/app/stand_in_browser.h"
 #include "version.h"

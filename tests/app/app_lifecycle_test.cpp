@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "app/message_pump.h"
 #include "app/pellacor_app.h"
+#include "common/message_pump.h"
 #include "framework/wnd.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Reading version resources from real files: the program's own, and fixtures that lack a
 // translation table, carry a foreign signature, or sit at a path too long for a short form.
-#include "app/module_version.h"
+#include "common/module_version.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/pellacor_app.h"
-#include "app/web_links.h"
+#include "common/web_links.h"
 #include "tests/app/stand_in_browser.h"
 
 namespace {

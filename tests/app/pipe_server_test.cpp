@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/messages.h"
 #include "app/pellacor_app.h"
 #include "app/pipe_server.h"
-#include "app/trace.h"
+#include "common/messages.h"
+#include "common/trace.h"
 #include "tools/pipe_client.h"
 
 namespace {

@@ -13,10 +13,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "pdf/imaging_engine.h"
+#include "imaging/imaging_engine.h"
 #include "pdf/lead.h"
-#include "pdf/tiff_io.h"
-#include "tests/pdf/test_images.h"
+#include "tests/imaging/test_images.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -237,17 +236,9 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
          W, H, "gray", "1", "ccitt", true, bw},
         {"Deflate with predictor 2",
          [&](const fs::path& p) {
-             imaging::Image img;
-             img.Allocate(imaging::PixelFormat::Rgb24, W, H);
-             for (int y = 0; y < H; ++y)
-                 for (int x = 0; x < W; ++x) {
-                     const Rgb c = Blocks(x, y);
-                     std::memcpy(img.Row(y) + 3 * x, &c, 3);
-                 }
-             std::vector<uint8_t> f;
-             std::string e;
-             ASSERT_TRUE(imaging::WriteTiffRgbDeflate(img, 6, f, e));
-             testimg::WriteFile(p, f);
+             ASSERT_FALSE(testimg::WriteRgbTiff(p, W, H, COMPRESSION_ADOBE_DEFLATE,
+                                                PREDICTOR_HORIZONTAL, Blocks)
+                              .empty());
          },
          W, H, "rgb", "8", "image", true, Blocks},
         {"bilevel LZW (decoded, compressed again)",

@@ -1,0 +1,208 @@
+#include "imaging/file_io.h"
+
+#include <atomic>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#ifdef _WIN32
+#include <io.h>  // _commit
+#else
+#include <unistd.h>  // fsync
+#endif
+
+namespace fileio {
+
+namespace fs = std::filesystem;
+
+FILE* Open(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(path.c_str(), wmode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+bool Seek(FILE* f, uint64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(f, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+namespace {
+
+bool FlushToDisk(FILE* f) {
+    if (std::fflush(f) != 0) return false;
+#ifdef _WIN32
+    return _commit(_fileno(f)) == 0;
+#else
+    return fsync(fileno(f)) == 0;
+#endif
+}
+
+std::string Unique() {
+    static std::atomic<unsigned> counter{0};
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::to_string(static_cast<unsigned long long>(now) ^ (uintptr_t(&counter) << 7)) + "-" +
+           std::to_string(counter.fetch_add(1));
+}
+
+}  // namespace
+
+bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out, std::string& error,
+             int threads) {
+    FilePtr f(Open(path, "rb"));
+    if (!f) {
+        error = "cannot open file";
+        return false;
+    }
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec) {
+        error = "cannot read file size";
+        return false;
+    }
+    if (size > maxBytes || size > SIZE_MAX) {
+        error = "file too large";
+        return false;
+    }
+    try {
+        out.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        std::vector<uint8_t>().swap(out);
+        error = "out of memory";
+        return false;
+    }
+    // A large file is read in two halves at once: copying out of the file cache is quicker on two
+    // cores.
+    size_t first = out.size();
+    bool secondOk = true;
+    std::thread second;
+    if (threads > 1 && out.size() >= (size_t{4} << 20)) {
+        first = out.size() / 2;
+        try {
+            second = std::thread([&] {
+                FilePtr g(Open(path, "rb"));
+                const size_t n = out.size() - first;
+                secondOk =
+                    g && Seek(g.get(), first) && std::fread(out.data() + first, 1, n, g.get()) == n;
+            });
+        } catch (const std::exception&) {
+            first = out.size();
+        }
+    }
+    const bool firstOk = first == 0 || std::fread(out.data(), 1, first, f.get()) == first;
+    if (second.joinable()) second.join();
+    if (!firstOk || !secondOk) {
+        error = "file shorter than its size";
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>& write,
+                       std::string& error) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path temp = folder / fs::path(".~" + Unique() + ".tmp");
+    FILE* f = Open(temp, "wb");
+    if (!f) {
+        error = "cannot create a file in the target folder";
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = write(f);
+    } catch (...) {
+        ok = false;
+    }
+    if (ok && !FlushToDisk(f)) {
+        error = "cannot write the file";
+        ok = false;
+    } else if (!ok && error.empty()) {
+        error = "cannot write the file";
+    }
+    if (std::fclose(f) != 0 && ok) {
+        error = "cannot write the file";
+        ok = false;
+    }
+    std::error_code ec;
+    if (ok) {
+        fs::rename(temp, target, ec);  // replaces the target in one step (MoveFileEx on Windows)
+        if (ec) {
+            error = "cannot replace the target file";
+            ok = false;
+        }
+    }
+    if (!ok) fs::remove(temp, ec);
+    return ok;
+}
+
+bool RewriteFile(const fs::path& path, const std::function<bool(FILE*, uint64_t&)>& write,
+                 std::string& error) {
+    FILE* f = Open(path, "r+b");
+    if (!f) f = Open(path, "wb");
+    if (!f) {
+        error = "cannot create the file";
+        return false;
+    }
+    uint64_t length = 0;
+    bool ok = false;
+    try {
+        ok = write(f, length);
+    } catch (...) {
+        ok = false;
+    }
+    if (std::fclose(f) != 0) ok = false;
+    std::error_code ec;
+    if (ok && fs::file_size(path, ec) != length && !ec) fs::resize_file(path, length, ec);
+    if (ok && ec) ok = false;
+    if (!ok && error.empty()) error = "cannot write the file";
+    return ok;
+}
+
+SpoolFile::~SpoolFile() {
+    if (file_) std::fclose(file_);
+}
+
+bool SpoolFile::EnsureOpen() {
+    if (file_) return true;
+#ifdef _WIN32
+    // 'D': the C library deletes the file when it is closed; 'T': keep it in memory if it can.
+    std::error_code ec;
+    const fs::path p =
+        fs::temp_directory_path(ec) / fs::path("pellacor-spool-" + Unique() + ".tmp");
+    if (ec) return false;
+    file_ = _wfopen(p.c_str(), L"w+bDT");
+#else
+    file_ = std::tmpfile();
+#endif
+    return file_ != nullptr;
+}
+
+bool SpoolFile::Append(const uint8_t* data, size_t size, uint64_t& offset) {
+    if (!EnsureOpen() || !Seek(file_, end_)) return false;
+    if (size && std::fwrite(data, 1, size, file_) != size) return false;
+    offset = end_;
+    end_ += size;
+    return true;
+}
+
+bool SpoolFile::Read(uint64_t offset, uint64_t size,
+                     const std::function<void(const uint8_t*, size_t)>& sink) {
+    if (offset > end_ || size > end_ - offset) return false;
+    if (size == 0) return true;
+    if (!file_ || std::fflush(file_) != 0 || !Seek(file_, offset)) return false;
+    std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(size, 65536)));
+    while (size > 0) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(size, buf.size()));
+        if (std::fread(buf.data(), 1, n, file_) != n) return false;
+        sink(buf.data(), n);
+        size -= n;
+    }
+    return true;
+}
+
+}  // namespace fileio

@@ -1,0 +1,22 @@
+// zlib-format compression (RFC 1950) with libdeflate, shared by the imaging engine and the PDF
+// writer. libdeflate compresses whole buffers, several times faster than zlib at the same ratio.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pdfimage {
+
+// Compresses `size` bytes into a zlib stream. Levels 0 (stored) to 12. False when memory is short.
+bool ZlibCompress(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out);
+
+// The same, with the data cut at the offsets `cuts` (ascending, inside the data) into pieces that
+// are compressed at the same time, one thread each, and joined into one stream: every piece but
+// the last has its final block marked as not final and ends on a byte boundary with an empty
+// stored block. Each piece starts without the history of the one before, which costs a little
+// ratio at each cut.
+bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<size_t>& cuts,
+                          int level, std::vector<uint8_t>& out);
+
+}  // namespace pdfimage

@@ -1,0 +1,164 @@
+#include "pdfimage/pdf_image.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+
+#include "imaging/image.h"
+#include "imaging/imaging_engine.h"
+#include "imaging/tiff_stream.h"
+#include "pdfimage/row_filter.h"
+#include "pdfimage/tiff_strips.h"
+
+namespace pdfimage {
+
+namespace {
+
+using imaging::Image;
+using imaging::PixelFormat;
+
+uint8_t ReverseBits(uint8_t b) {
+    b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// The TIFF's own strip, when PDF can read it as it is.
+bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
+    TiffLayout l;
+    std::string ignored;
+    if (!ReadTiffLayout(file, l, ignored)) return false;
+    if (l.tiled || l.strips != 1 || l.orientation != ORIENTATION_TOPLEFT || l.extraSamples != 0)
+        return false;
+    if (!imaging::SizeAllowed(PixelFormat::Rgb24, l.width, l.height)) return false;
+    const bool grey =
+        l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK;
+    PdfImage img;
+    img.width = l.width;
+    img.height = l.height;
+    img.passedThrough = true;
+    if (l.compression == COMPRESSION_CCITTFAX4) {
+        if (!grey || l.bitsPerSample != 1 || l.samplesPerPixel != 1) return false;
+        if (l.t4t6Options & GROUP4OPT_UNCOMPRESSED) return false;
+        img.filter = PdfImage::Filter::CCITTG4;
+        img.bitsPerComponent = 1;
+        img.colours = 1;
+        // CCITT black runs decode as black (BlackIs1 false); in a MinIsBlack file they are white.
+        img.invert = l.photometric == PHOTOMETRIC_MINISBLACK;
+    } else if (l.compression == COMPRESSION_ADOBE_DEFLATE || l.compression == COMPRESSION_DEFLATE) {
+        if (l.predictor != PREDICTOR_NONE && l.predictor != PREDICTOR_HORIZONTAL) return false;
+        if (l.samplesPerPixel > 1 && l.planar != PLANARCONFIG_CONTIG) return false;
+        if (l.samplesPerPixel == 3 && l.photometric == PHOTOMETRIC_RGB && l.bitsPerSample == 8) {
+            img.colours = 3;
+        } else if (l.samplesPerPixel == 1 && grey &&
+                   (l.bitsPerSample == 8 || l.bitsPerSample == 1)) {
+            img.colours = 1;
+            img.invert = l.photometric == PHOTOMETRIC_MINISWHITE;
+        } else {
+            return false;
+        }
+        if (l.predictor == PREDICTOR_HORIZONTAL && l.bitsPerSample != 8) return false;
+        img.filter = PdfImage::Filter::Flate;
+        img.bitsPerComponent = l.bitsPerSample;
+        img.predictor = l.predictor == PREDICTOR_HORIZONTAL ? 2 : 1;
+    } else {
+        return false;
+    }
+    if (!ReadTiffRawStrip0(file, img.data, ignored)) return false;
+    if (img.filter == PdfImage::Filter::CCITTG4 && l.fillOrder == FILLORDER_LSB2MSB)
+        for (uint8_t& b : img.data) b = ReverseBits(b);
+    out = std::move(img);
+    return true;
+}
+
+}  // namespace
+
+// An uncompressed one-strip 8-bit TIFF (the engine's colour page): its rows are used where they
+// lie in the file, without decoding them into a second buffer.
+bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads,
+                 std::vector<uint8_t>& workspace, PdfImage& out) {
+    TiffLayout l;
+    std::string ignored;
+    if (!ReadTiffLayout(file, l, ignored)) return false;
+    if (l.compression != COMPRESSION_NONE || l.tiled || l.strips != 1 ||
+        l.orientation != ORIENTATION_TOPLEFT || l.bitsPerSample != 8 || l.extraSamples != 0 ||
+        l.planar != PLANARCONFIG_CONTIG)
+        return false;
+    const bool rgb = l.samplesPerPixel == 3 && l.photometric == PHOTOMETRIC_RGB;
+    const bool grey = l.samplesPerPixel == 1 && l.photometric == PHOTOMETRIC_MINISBLACK;
+    if (!(rgb || grey) || !imaging::SizeAllowed(PixelFormat::Rgb24, l.width, l.height))
+        return false;
+    uint64_t at = 0, size = 0;
+    const uint64_t rowBytes = uint64_t{l.width} * l.samplesPerPixel;
+    if (!TiffStrip0Location(file, at, size, ignored) || size < rowBytes * l.height) return false;
+    PdfImage img;
+    img.width = l.width;
+    img.height = l.height;
+    img.colours = l.samplesPerPixel;
+    img.bitsPerComponent = 8;
+    img.filter = PdfImage::Filter::Flate;
+    img.predictor = 15;
+    const uint8_t* base = file.data() + at;
+    auto row = [&](int y, uint8_t*) -> const uint8_t* {
+        return base + rowBytes * static_cast<uint64_t>(y);
+    };
+    if (!CompressPngRows(static_cast<int>(l.height), static_cast<size_t>(rowBytes),
+                         l.samplesPerPixel, row, level, threads, workspace, img.data))
+        return false;
+    out = std::move(img);
+    return true;
+}
+
+bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads,
+                  std::vector<uint8_t>& workspace, PdfImage& out, std::string& error) {
+    if (imaging::LooksLikeTiff(file.data(), file.size()) &&
+        (TryPassThrough(file, out) || TryRawStrip(file, level, threads, workspace, out)))
+        return true;
+
+    Image image;
+    if (!imaging::DecodeImage(file, image, error)) return false;
+    PdfImage img;
+    img.width = static_cast<uint32_t>(image.width);
+    img.height = static_cast<uint32_t>(image.height);
+    img.filter = PdfImage::Filter::Flate;
+    img.predictor = 15;
+    RowSource row;
+    size_t rowBytes;
+    int bpp;
+    switch (image.format) {
+        case PixelFormat::Gray1:
+            img.bitsPerComponent = 1;
+            img.colours = 1;
+            img.invert = true;  // our 1 is black
+            rowBytes = static_cast<size_t>(imaging::RowBytes(image.format, image.width));
+            bpp = 1;
+            row = [&](int y, uint8_t*) -> const uint8_t* { return image.Row(y); };
+            break;
+        case PixelFormat::Gray8:
+            img.bitsPerComponent = 8;
+            img.colours = 1;
+            rowBytes = static_cast<size_t>(image.width);
+            bpp = 1;
+            row = [&](int y, uint8_t*) -> const uint8_t* { return image.Row(y); };
+            break;
+        default:
+            img.bitsPerComponent = 8;
+            img.colours = 3;
+            rowBytes = static_cast<size_t>(image.width) * 3;
+            bpp = 3;
+            row = [&](int y, uint8_t* o) -> const uint8_t* {
+                if (image.format == PixelFormat::Rgb24) return image.Row(y);
+                imaging::RowToRgb(image, y, o);
+                return o;
+            };
+            break;
+    }
+    if (!CompressPngRows(image.height, rowBytes, bpp, row, level, threads, workspace, img.data)) {
+        error = "compression failed";
+        return false;
+    }
+    out = std::move(img);
+    return true;
+}
+
+}  // namespace pdfimage

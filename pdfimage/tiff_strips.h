@@ -1,0 +1,32 @@
+// What the PDF writer reads of a TIFF page image to embed its data without decoding it: the
+// image's layout and where its first strip lies.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pdfimage {
+
+struct TiffLayout {
+    uint32_t width = 0, height = 0;
+    uint16_t compression = 1, photometric = 0, bitsPerSample = 0, samplesPerPixel = 0;
+    uint16_t predictor = 1, planar = 1, fillOrder = 1, orientation = 1, extraSamples = 0;
+    uint32_t strips = 0;
+    bool tiled = false;
+    uint32_t t4t6Options = 0;
+    double xResolution = 0, yResolution = 0;
+    uint16_t resolutionUnit = 2;
+};
+
+bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& layout, std::string& error);
+
+// Where strip 0 lies in the file (checked to be inside it).
+bool TiffStrip0Location(const std::vector<uint8_t>& file, uint64_t& offset, uint64_t& size,
+                        std::string& error);
+
+// The raw (still compressed) bytes of strip 0.
+bool ReadTiffRawStrip0(const std::vector<uint8_t>& file, std::vector<uint8_t>& out,
+                       std::string& error);
+
+}  // namespace pdfimage

@@ -1,0 +1,162 @@
+#include "tests/imaging/test_images.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+
+#include <tiffio.h>
+
+namespace testimg {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& v, uint32_t x) {
+    v.push_back(static_cast<uint8_t>(x));
+    v.push_back(static_cast<uint8_t>(x >> 8));
+}
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+    Put16(v, x & 0xFFFF);
+    Put16(v, x >> 16);
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeBmp(const BmpLayout& s, const std::function<int(int, int)>& index,
+                             const std::function<Rgb(int, int)>& colour) {
+    const uint32_t stride = ((static_cast<uint32_t>(s.width) * s.bpp + 31) / 32) * 4;
+    const bool masksAfter = s.bitfields && s.headerSize == 40;
+    const uint32_t paletteBytes =
+        static_cast<uint32_t>(s.palette.size()) * (s.headerSize == 12 ? 3 : 4);
+    const uint32_t offset = 14 + s.headerSize + (masksAfter ? 12 : 0) + paletteBytes;
+    std::vector<uint8_t> v;
+    v.push_back('B');
+    v.push_back('M');
+    Put32(v, offset + stride * s.height);
+    Put32(v, 0);
+    Put32(v, offset);
+    Put32(v, s.headerSize);
+    if (s.headerSize == 12) {
+        Put16(v, s.width);
+        Put16(v, s.height);
+        Put16(v, 1);
+        Put16(v, s.bpp);
+    } else {
+        Put32(v, s.width);
+        Put32(v, static_cast<uint32_t>(s.topDown ? -s.height : s.height));
+        Put16(v, 1);
+        Put16(v, s.bpp);
+        Put32(v, s.bitfields ? 3 : 0);
+        Put32(v, stride * s.height);
+        Put32(v, 2835);
+        Put32(v, 2835);
+        Put32(v, static_cast<uint32_t>(s.palette.size()));
+        Put32(v, 0);
+        const uint32_t masks[3] = {s.bpp == 16 ? 0xF800u : 0x0000FF00u,
+                                   s.bpp == 16 ? 0x07E0u : 0x00FF0000u,
+                                   s.bpp == 16 ? 0x001Fu : 0xFF000000u};
+        if (s.headerSize > 40 || masksAfter)
+            for (uint32_t m : masks) Put32(v, s.bitfields ? m : 0);
+        while (v.size() < 14u + s.headerSize + (masksAfter ? 12 : 0)) v.push_back(0);
+    }
+    for (const Rgb& c : s.palette) {
+        v.push_back(c.b);
+        v.push_back(c.g);
+        v.push_back(c.r);
+        if (s.headerSize != 12) v.push_back(0);
+    }
+    for (int row = 0; row < s.height; ++row) {
+        const int y = s.topDown ? row : s.height - 1 - row;
+        std::vector<uint8_t> line(stride, 0);
+        for (int x = 0; x < s.width; ++x) {
+            if (s.bpp <= 8) {
+                const int perByte = 8 / s.bpp;
+                line[x / perByte] |=
+                    static_cast<uint8_t>(index(x, y) << (8 - s.bpp * (1 + x % perByte)));
+            } else {
+                const Rgb c = colour(x, y);
+                if (s.bpp == 24) {
+                    line[3 * x] = c.b;
+                    line[3 * x + 1] = c.g;
+                    line[3 * x + 2] = c.r;
+                } else if (s.bpp == 32 && !s.bitfields) {
+                    line[4 * x] = c.b;
+                    line[4 * x + 1] = c.g;
+                    line[4 * x + 2] = c.r;
+                } else if (s.bpp == 32) {  // masks: R 0x0000FF00, G 0x00FF0000, B 0xFF000000
+                    line[4 * x + 1] = c.r;
+                    line[4 * x + 2] = c.g;
+                    line[4 * x + 3] = c.b;
+                } else {  // 16: 565 with bit fields, else 555
+                    const uint32_t p = s.bitfields
+                                           ? ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)
+                                           : ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
+                    line[2 * x] = static_cast<uint8_t>(p);
+                    line[2 * x + 1] = static_cast<uint8_t>(p >> 8);
+                }
+            }
+        }
+        v.insert(v.end(), line.begin(), line.end());
+    }
+    return v;
+}
+
+Rgb PixelOf(const imaging::Image& image, int x, int y) {
+    std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
+    imaging::RowToRgb(image, y, row.data());
+    return Rgb{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& data) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+std::vector<uint8_t> WriteRgbTiff(const std::filesystem::path& path, int width, int height,
+                                  uint16_t compression, uint16_t predictor,
+                                  const std::function<Rgb(int, int)>& colour) {
+    TIFF* t = TIFFOpen(path.string().c_str(), "w");
+    if (t == nullptr) return {};
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
+    if (predictor != 1) TIFFSetField(t, TIFFTAG_PREDICTOR, predictor);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = colour(x, y);
+            row[3 * x] = c.r;
+            row[3 * x + 1] = c.g;
+            row[3 * x + 2] = c.b;
+        }
+        TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
+    }
+    TIFFClose(t);
+    return ReadFile(path);
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
+}
+
+TempDir::TempDir() {
+    static std::atomic<int> n{0};
+    path = std::filesystem::temp_directory_path() /
+           ("pellacor-pdf-test-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+            std::to_string(n++));
+    std::filesystem::create_directories(path);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+}  // namespace testimg

@@ -1,0 +1,152 @@
+// CLead: pages saved through it come back with their pixels and resolution, thin lines survive
+// black and white at 75 dpi, and its failures are the control's.
+#include "pdf/lead.h"
+
+#include <gtest/gtest.h>
+
+#include "imaging/tiff_reader.h"
+#include "tests/imaging/test_images.h"
+
+using imaging::Image;
+using imaging::PixelFormat;
+using testimg::BmpLayout;
+using testimg::Rgb;
+
+namespace {
+
+TEST(Engine, ThinLinesSurviveBlackAndWhiteAt75Dpi) {
+    testimg::TempDir dir;
+    // A white 300 dpi page of 40 x 40 with a one-pixel black vertical line at x = 9.
+    BmpLayout s{24, 40, 40, false, false, 40, {}};
+    testimg::WriteFile(dir.path / "page.bmp", testimg::MakeBmp(s, nullptr, [](int x, int) {
+                           return x == 9 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+                       }));
+    CLead lead;
+    ASSERT_EQ(lead.LoadImageFile((dir.path / "page.bmp").wstring(), 1, 0, 1), 0);
+    lead.ResizeImage(lead.GetImageWidth() * 0.25f, lead.GetImageHeight() * 0.25f, 1);
+    lead.SetXResolution(75);
+    lead.SetYResolution(75);
+    lead.SaveImageFile((dir.path / "out.tif").wstring(), 29, 1, 0, 0);
+    Image out;
+    std::string error;
+    ASSERT_TRUE(imaging::ReadTiff(testimg::ReadFile(dir.path / "out.tif"), out, error)) << error;
+    ASSERT_EQ(out.format, PixelFormat::Gray1);
+    ASSERT_EQ(out.width, 10);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            EXPECT_EQ(testimg::PixelOf(out, x, y).r, x == 2 ? 0 : 255) << x << "," << y;
+    EXPECT_DOUBLE_EQ(out.xResolution, 75);
+}
+
+TEST(Engine, ColourAndBlackAndWhiteSavesRoundTripWithTheirResolution) {
+    testimg::TempDir dir;
+    BmpLayout s{24, 33, 17, false, false, 40, {}};
+    testimg::WriteFile(dir.path / "page.bmp", testimg::MakeBmp(s, nullptr, testimg::Pattern));
+    CLead lead;
+    ASSERT_EQ(lead.LoadImageFile((dir.path / "page.bmp").wstring(), 0, 0, 1), 0);
+    lead.SetXResolution(300);
+    lead.SetYResolution(300);
+    lead.SaveImageFile((dir.path / "c.tif").wstring(), 6, 24, 0, 0);
+    Image out;
+    std::string error;
+    ASSERT_TRUE(imaging::ReadTiff(testimg::ReadFile(dir.path / "c.tif"), out, error)) << error;
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 33; ++x) ASSERT_EQ(testimg::PixelOf(out, x, y), testimg::Pattern(x, y));
+    EXPECT_DOUBLE_EQ(out.xResolution, 300);
+    EXPECT_EQ(lead.GetXResolution(), 300);
+
+    // Black and white at 300 dpi: each pixel by its luminance.
+    ASSERT_EQ(lead.LoadImageFile((dir.path / "page.bmp").wstring(), 1, 0, 1), 0);
+    lead.SaveImageFile((dir.path / "b.tif").wstring(), 29, 1, 0, 0);
+    ASSERT_TRUE(imaging::ReadTiff(testimg::ReadFile(dir.path / "b.tif"), out, error)) << error;
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 33; ++x) {
+            const Rgb c = testimg::Pattern(x, y);
+            ASSERT_EQ(testimg::PixelOf(out, x, y).r, imaging::Luma(c.r, c.g, c.b) < 128 ? 0 : 255);
+        }
+}
+
+// A page large enough that saving goes out in several chunks and the rows are shared between
+// threads: every pixel must still land where it belongs, in colour and in black and white, and
+// the quarter made on two threads must equal the one made on one.
+TEST(Engine, LargePagesSaveAndDownscaleAlikeOnTwoThreads) {
+    testimg::TempDir dir;
+    const int W = 2001, H = 801;  // 4.8 MB of colour: two chunks; odd sizes leave partial boxes
+    // White paper with coloured marks, so that both the white shortcut and the full luminance
+    // test decide bits.
+    auto page = [](int x, int y) {
+        return (x / 7 + y / 5) % 3 == 0 ? testimg::Pattern(x, y) : Rgb{255, 255, 255};
+    };
+    BmpLayout s{24, W, H, false, false, 40, {}};
+    testimg::WriteFile(dir.path / "page.bmp", testimg::MakeBmp(s, nullptr, page));
+    CLead lead;
+    ASSERT_EQ(lead.LoadImageFile((dir.path / "page.bmp").wstring(), 0, 0, 1), 0);
+    lead.SaveImageFile((dir.path / "c.tif").wstring(), 6, 24, 0, 0);
+    Image out;
+    std::string error;
+    ASSERT_TRUE(imaging::ReadTiff(testimg::ReadFile(dir.path / "c.tif"), out, error)) << error;
+    // Pixels that differ from `expected`, row by row.
+    auto wrongPixels = [&](const Image& image, const std::function<Rgb(int, int)>& expected) {
+        std::vector<uint8_t> row(static_cast<size_t>(W) * 3);
+        int wrong = 0;
+        for (int y = 0; y < H; ++y) {
+            imaging::RowToRgb(image, y, row.data());
+            for (int x = 0; x < W; ++x) {
+                const Rgb c = expected(x, y);
+                const uint8_t* p = row.data() + 3 * x;
+                wrong += p[0] != c.r || p[1] != c.g || p[2] != c.b;
+            }
+        }
+        return wrong;
+    };
+    EXPECT_EQ(wrongPixels(out, page), 0);
+
+    lead.SaveImageFile((dir.path / "b.tif").wstring(), 29, 1, 0, 0);
+    ASSERT_TRUE(imaging::ReadTiff(testimg::ReadFile(dir.path / "b.tif"), out, error)) << error;
+    EXPECT_EQ(wrongPixels(out,
+                          [&](int x, int y) {
+                              const Rgb c = page(x, y);
+                              const uint8_t v = imaging::Luma(c.r, c.g, c.b) < 128 ? 0 : 255;
+                              return Rgb{v, v, v};
+                          }),
+              0);
+
+    const Image& source = lead.engine().image();
+    for (bool toGray : {false, true}) {
+        Image one, two;
+        ASSERT_TRUE(imaging::DownscaleQuarter(source, toGray, one, 1));
+        ASSERT_TRUE(imaging::DownscaleQuarter(source, toGray, two, 2));
+        EXPECT_EQ(one.storage, two.storage) << "toGray " << toGray;
+    }
+}
+
+TEST(CLead, FailuresAreDispatchErrorsExceptLoadingWhichAnswers1) {
+    testimg::TempDir dir;
+    CLead lead;
+    EXPECT_THROW(lead.GetImageWidth(), CLeadDispatchError);
+    EXPECT_THROW(lead.Method274(), CLeadDispatchError);
+    EXPECT_THROW(lead.SaveImageFile((dir.path / "x.tif").wstring(), 6, 24, 0, 0),
+                 CLeadDispatchError);
+    EXPECT_EQ(lead.LoadImageFile((dir.path / "missing.bmp").wstring(), 0, 0, 1), 1);
+    testimg::WriteFile(dir.path / "junk.bmp", {'B', 'M', 1, 2, 3});
+    EXPECT_EQ(lead.LoadImageFile((dir.path / "junk.bmp").wstring(), 0, 0, 1), 1);
+
+    BmpLayout s{24, 2550 / 50, 3300 / 50, false, false, 40, {}};
+    testimg::WriteFile(dir.path / "p.bmp", testimg::MakeBmp(s, nullptr, testimg::Pattern));
+    ASSERT_EQ(lead.LoadImageFile((dir.path / "p.bmp").wstring(), 0, 0, 1), 0);
+    // 51 x 66 pixels: a quarter asks for 12.75 x 16.5 and gets 13 x 17, every source pixel counted.
+    lead.ResizeImage(lead.GetImageWidth() * 0.25f, lead.GetImageHeight() * 0.25f, 1);
+    EXPECT_EQ(lead.GetImageWidth(), 13);
+    EXPECT_EQ(lead.GetImageHeight(), 17);
+    EXPECT_THROW(lead.ResizeImage(0, 5, 1), CLeadDispatchError);
+    EXPECT_THROW(lead.SaveImageFile((dir.path / "x.tif").wstring(), 6, 8, 0, 0),
+                 CLeadDispatchError);
+    EXPECT_THROW(lead.SaveImageFile((dir.path / "no-such-folder" / "x.tif").wstring(), 6, 24, 0, 0),
+                 CLeadDispatchError);
+    // A page that fails to load leaves no image: the last page must not be saved in its place.
+    EXPECT_EQ(lead.LoadImageFile((dir.path / "junk.bmp").wstring(), 0, 0, 1), 1);
+    EXPECT_THROW(lead.SaveImageFile((dir.path / "x.tif").wstring(), 6, 24, 0, 0),
+                 CLeadDispatchError);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// Compression of page images: streams compressed in pieces on several threads and joined must be
+// one valid zlib stream that zlib itself (an independent decoder) inflates to the input, and
+// PNG-filtered rows must unfilter to the image's rows.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "pdfimage/deflate.h"
+#include "pdfimage/row_filter.h"
+#include "tests/imaging/test_images.h"
+
+namespace {
+
+// zlib's inflate of a whole stream; it checks the Adler-32 trailer. Empty on any error or when
+// data follows the end of the stream.
+std::vector<uint8_t> Inflate(const std::vector<uint8_t>& z, size_t expected) {
+    std::vector<uint8_t> out(expected + 1);
+    z_stream s{};
+    if (inflateInit(&s) != Z_OK) return {};
+    s.next_in = const_cast<uint8_t*>(z.data());
+    s.avail_in = static_cast<uInt>(z.size());
+    s.next_out = out.data();
+    s.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&s, Z_FINISH);
+    const bool whole = rc == Z_STREAM_END && s.avail_in == 0;
+    out.resize(s.total_out);
+    inflateEnd(&s);
+    return whole ? out : std::vector<uint8_t>{};
+}
+
+// Page-like data: long runs of one value, runs of text-like noise, and stretches of random bytes
+// (which libdeflate stores in uncompressed blocks).
+std::vector<uint8_t> Mixed(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> d(n);
+    size_t i = 0;
+    while (i < n) {
+        const size_t run = std::min<size_t>(n - i, 1 + rng() % 70000);
+        const unsigned kind = rng() % 3;
+        for (size_t k = 0; k < run; ++k)
+            d[i + k] = kind == 0   ? 0
+                       : kind == 1 ? static_cast<uint8_t>("ab c"[rng() % 4])
+                                   : static_cast<uint8_t>(rng());
+        i += run;
+    }
+    return d;
+}
+
+TEST(Deflate, PiecesCompressedApartJoinIntoOneStream) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        std::vector<size_t> cuts;
+        int level;
+    };
+    std::mt19937 rng(7);
+    std::vector<uint8_t> noise(300000);
+    for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
+    const std::vector<uint8_t> mixed = Mixed(2000000, 1), zeros(1000000, 0);
+    std::vector<Case> cases = {
+        {"one piece", mixed, {}, 6},
+        {"two pieces", mixed, {1000000}, 6},
+        {"four pieces, one of a byte", mixed, {1, 2, 1500000}, 6},
+        {"stored pieces at level 0", mixed, {700001, 1400003}, 0},
+        {"fastest and slowest levels", mixed, {999999}, 1},
+        {"slowest level",
+         std::vector<uint8_t>(mixed.begin(), mixed.begin() + 300000),
+         {150000},
+         12},
+        {"incompressible: every block stored", noise, {100000, 200001}, 6},
+        {"zeros: a few long matches", zeros, {500000}, 6},
+        {"empty input", {}, {}, 6},
+    };
+    // Short first pieces of several lengths, whose streams end on different bits of a byte.
+    for (size_t cut = 2000; cut < 2008; ++cut) cases.push_back({"small cut", mixed, {cut}, 6});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> z;
+        ASSERT_TRUE(
+            pdfimage::ZlibCompressInPieces(c.data.data(), c.data.size(), c.cuts, c.level, z));
+        EXPECT_EQ(Inflate(z, c.data.size()), c.data);
+    }
+    std::vector<uint8_t> z;
+    EXPECT_FALSE(pdfimage::ZlibCompressInPieces(mixed.data(), mixed.size(), {5, 5}, 6, z))
+        << "cuts must ascend";
+    EXPECT_FALSE(pdfimage::ZlibCompressInPieces(mixed.data(), mixed.size(), {mixed.size()}, 6, z))
+        << "cuts must lie inside";
+}
+
+// Reverses PNG filtering (any filter type) as a PDF reader does, one row after another.
+std::vector<uint8_t> Unfilter(const std::vector<uint8_t>& f, size_t rowBytes, size_t bpp,
+                              int height) {
+    std::vector<uint8_t> out(rowBytes * static_cast<size_t>(height)), zero(rowBytes, 0);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = f.data() + (rowBytes + 1) * static_cast<size_t>(y);
+        uint8_t* o = out.data() + rowBytes * static_cast<size_t>(y);
+        const uint8_t* up = y ? o - rowBytes : zero.data();
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= bpp ? o[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
+            int pred = 0;
+            switch (in[0]) {
+                case 0:
+                    pred = 0;
+                    break;
+                case 1:
+                    pred = a;
+                    break;
+                case 2:
+                    pred = b;
+                    break;
+                case 3:
+                    pred = (a + b) / 2;
+                    break;
+                case 4: {
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                              pc = std::abs(p - c);
+                    pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                    break;
+                }
+                default:
+                    return {};
+            }
+            o[i] = static_cast<uint8_t>(in[1 + i] + pred);
+        }
+    }
+    return out;
+}
+
+TEST(Deflate, PngRowsUnfilterToTheImageOnAnyNumberOfThreads) {
+    struct Case {
+        int width, height, bpp, threads;
+        bool scratch;  // rows given in the scratch buffer rather than where they lie
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1, false},      {5, 3, 3, 2, true},        {17, 40, 1, 2, false},
+        {33, 9, 3, 1, true},      {1400, 1100, 3, 2, false}, {1400, 1100, 3, 3, true},
+        {5000, 900, 1, 2, false}, {2550, 600, 3, 4, false},
+    };
+    std::vector<uint8_t> workspace;  // shared, as page after page shares it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << "x" << c.bpp << " on " << c.threads);
+        const size_t rowBytes = static_cast<size_t>(c.width) * static_cast<size_t>(c.bpp);
+        std::vector<uint8_t> image(rowBytes * static_cast<size_t>(c.height));
+        // Flat areas, gradients and noise, so that every predictor choice occurs.
+        std::mt19937 rng(static_cast<unsigned>(c.width));
+        for (int y = 0; y < c.height; ++y)
+            for (size_t i = 0; i < rowBytes; ++i) {
+                const size_t x = i / static_cast<size_t>(c.bpp);
+                image[rowBytes * static_cast<size_t>(y) + i] =
+                    y % 300 < 100   ? 255
+                    : y % 300 < 200 ? static_cast<uint8_t>(x * 3 + static_cast<size_t>(y) + i % 3)
+                                    : static_cast<uint8_t>(rng());
+            }
+        const pdfimage::RowSource row = [&](int y, uint8_t* scratch) -> const uint8_t* {
+            const uint8_t* at = image.data() + rowBytes * static_cast<size_t>(y);
+            if (!c.scratch) return at;
+            std::copy(at, at + rowBytes, scratch);
+            return scratch;
+        };
+        std::vector<uint8_t> z;
+        ASSERT_TRUE(
+            pdfimage::CompressPngRows(c.height, rowBytes, c.bpp, row, 6, c.threads, workspace, z));
+        const std::vector<uint8_t> filtered =
+            Inflate(z, (rowBytes + 1) * static_cast<size_t>(c.height));
+        ASSERT_EQ(filtered.size(), (rowBytes + 1) * static_cast<size_t>(c.height));
+        EXPECT_EQ(Unfilter(filtered, rowBytes, static_cast<size_t>(c.bpp), c.height), image);
+    }
+}
+
+}  // namespace
