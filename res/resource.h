@@ -16,5 +16,9 @@
 #define IDS_MAIL_BODY 112
 #define IDS_ENCRYPTING 113
 
+// 32821-32844: the texts of Simple MAPI's return codes 2-6 and 8-26, in that order.
+#define IDS_MAPI_ERROR_FIRST 32821
+#define IDS_MAIL_NOT_STARTED 32845  // %1: the PDF's path
+
 #define IDC_MENU_OPEN_TEST_DIALOG 133
 #define IDC_MENU_CLOSE_TEST_DIALOG 134
