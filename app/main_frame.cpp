@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/mail_delivery.h"
 #include "app/pellacor_app.h"
 #include "app/pipe_packet.h"
 #include "app/pipe_server.h"
@@ -60,6 +61,9 @@ BOOL CMainFrame::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
         case WM_COPYDATA:
             *result = OnCopyData(wParam, lParam);
             return TRUE;
+        case UM_SENDMAIL:
+            *result = OnSendMail(wParam, lParam);
+            return TRUE;
         default:
             return CFrameWnd::OnWndMsg(message, wParam, lParam, result);
     }
@@ -79,4 +83,8 @@ LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
     PipePacket packet;
     std::memcpy(&packet, data->lpData, sizeof packet);
     return 0;
+}
+
+LRESULT CMainFrame::OnSendMail(WPARAM, LPARAM lParam) {
+    return mail::DeliverRequest(reinterpret_cast<CLumoInfoPacket*>(lParam));
 }

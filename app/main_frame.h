@@ -19,4 +19,5 @@ protected:
     int OnCreate(LPCREATESTRUCTW cs) override;
     LRESULT OnJobPacket(WPARAM wParam, LPARAM lParam);
     LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSendMail(WPARAM wParam, LPARAM lParam);
 };
