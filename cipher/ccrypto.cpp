@@ -9,21 +9,16 @@
 
 namespace {
 
-struct CryptKeyTraits {
-    static HCRYPTKEY Invalid() { return 0; }
-    static bool IsValid(HCRYPTKEY key) { return key != 0; }
-    static void Close(HCRYPTKEY key) { CryptDestroyKey(key); }
-};
-struct CryptHashTraits {
-    static HCRYPTHASH Invalid() { return 0; }
-    static bool IsValid(HCRYPTHASH hash) { return hash != 0; }
-    static void Close(HCRYPTHASH hash) { CryptDestroyHash(hash); }
-};
-using CryptKey = fw::UniqueHandle<HCRYPTKEY, CryptKeyTraits>;
-using CryptHash = fw::UniqueHandle<HCRYPTHASH, CryptHashTraits>;
+// Empty when the context cannot be had; GetLastError() then says why.
+fw::UniqueCryptProvider AcquireContext(const char* container, const char* providerName,
+                                       DWORD flags) {
+    HCRYPTPROV provider = 0;
+    if (!CryptAcquireContextA(&provider, container, providerName, PROV_RSA_FULL, flags)) return {};
+    return fw::UniqueCryptProvider(provider);
+}
 
 bool EnsureKeyPair(HCRYPTPROV provider, DWORD keySpec) {
-    CryptKey key;
+    fw::UniqueCryptKey key;
     if (CryptGetUserKey(provider, keySpec, key.put())) return true;
     if (static_cast<HRESULT>(GetLastError()) != NTE_NO_KEY) return false;
     return CryptGenKey(provider, keySpec, 0, key.put()) != FALSE;
@@ -31,26 +26,19 @@ bool EnsureKeyPair(HCRYPTPROV provider, DWORD keySpec) {
 
 }  // namespace
 
-CCrypto::~CCrypto() {
-    if (provider_ != 0) CryptReleaseContext(provider_, 0);
-}
-
 HRESULT CCrypto::SetUp() {
-    if (provider_ != 0) return S_OK;
-    if (!CryptAcquireContextA(&provider_, container_, providerName_, PROV_RSA_FULL, 0)) {
-        provider_ = 0;
-        if (static_cast<HRESULT>(GetLastError()) != NTE_BAD_KEYSET ||
-            !CryptAcquireContextA(&provider_, container_, providerName_, PROV_RSA_FULL,
-                                  CRYPT_NEWKEYSET)) {
-            provider_ = 0;
-            return E_FAIL;
-        }
+    if (provider_) return S_OK;
+    fw::UniqueCryptProvider provider = AcquireContext(kContainer, providerName_, 0);
+    if (!provider) {
+        if (static_cast<HRESULT>(GetLastError()) != NTE_BAD_KEYSET) return E_FAIL;
+        provider = AcquireContext(kContainer, providerName_, CRYPT_NEWKEYSET);
+        if (!provider) return E_FAIL;
     }
-    if (!EnsureKeyPair(provider_, AT_SIGNATURE) || !EnsureKeyPair(provider_, AT_KEYEXCHANGE)) {
-        CryptReleaseContext(provider_, 0);
-        provider_ = 0;
+    if (!EnsureKeyPair(provider.get(), AT_SIGNATURE) ||
+        !EnsureKeyPair(provider.get(), AT_KEYEXCHANGE)) {
         return E_FAIL;
     }
+    provider_ = std::move(provider);
     return S_OK;
 }
 
@@ -80,9 +68,9 @@ HRESULT CCrypto::Restore(const std::string& printable, std::string& clear) {
 }
 
 HRESULT CCrypto::DoProtect(const std::string& clear, std::string& printable) {
-    CryptKey exchangeKey, sessionKey;
-    if (!CryptGetUserKey(provider_, AT_KEYEXCHANGE, exchangeKey.put()) ||
-        !CryptGenKey(provider_, CALG_RC4, CRYPT_EXPORTABLE, sessionKey.put())) {
+    fw::UniqueCryptKey exchangeKey, sessionKey;
+    if (!CryptGetUserKey(provider_.get(), AT_KEYEXCHANGE, exchangeKey.put()) ||
+        !CryptGenKey(provider_.get(), CALG_RC4, CRYPT_EXPORTABLE, sessionKey.put())) {
         return E_FAIL;
     }
     CipherRecord record;
@@ -97,8 +85,8 @@ HRESULT CCrypto::DoProtect(const std::string& clear, std::string& printable) {
     }
     record.keyBlob.resize(blobLength);
 
-    CryptHash hash;
-    if (!CryptCreateHash(provider_, CALG_MD5, 0, 0, hash.put())) return E_FAIL;
+    fw::UniqueCryptHash hash;
+    if (!CryptCreateHash(provider_.get(), CALG_MD5, 0, 0, hash.put())) return E_FAIL;
     // RC4 is a stream cipher: the cipher text is exactly as long as the clear text.
     record.cipherText.assign(clear.begin(), clear.end());
     DWORD length = static_cast<DWORD>(record.cipherText.size());
@@ -113,14 +101,14 @@ HRESULT CCrypto::DoProtect(const std::string& clear, std::string& printable) {
 }
 
 HRESULT CCrypto::DoRestore(const std::string& printable, std::string& clear) {
-    CryptHash hash;
-    if (!CryptCreateHash(provider_, CALG_MD5, 0, 0, hash.put())) return E_FAIL;
+    fw::UniqueCryptHash hash;
+    if (!CryptCreateHash(provider_.get(), CALG_MD5, 0, 0, hash.put())) return E_FAIL;
     std::optional<CipherRecord> record = ParseCipherRecord(Base64Decode(printable));
     if (!record) return E_FAIL;
 
-    CryptKey exchangeKey, sessionKey;
-    if (!CryptGetUserKey(provider_, AT_KEYEXCHANGE, exchangeKey.put()) ||
-        !CryptImportKey(provider_, record->keyBlob.data(),
+    fw::UniqueCryptKey exchangeKey, sessionKey;
+    if (!CryptGetUserKey(provider_.get(), AT_KEYEXCHANGE, exchangeKey.put()) ||
+        !CryptImportKey(provider_.get(), record->keyBlob.data(),
                         static_cast<DWORD>(record->keyBlob.size()), exchangeKey.get(), 0,
                         sessionKey.put())) {
         return E_FAIL;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "framework/handles.h"
+
 // The older path: a per-container key-exchange pair wraps a fresh RC4 session key for every
 // text. Made for one call and destroyed after it; the destructor releases the context.
 class CCrypto {
@@ -17,7 +19,6 @@ public:
     explicit CCrypto(const char* providerName = MS_DEF_PROV_A) : providerName_(providerName) {}
     CCrypto(const CCrypto&) = delete;
     CCrypto& operator=(const CCrypto&) = delete;
-    ~CCrypto();
 
     // An empty text protects to an empty printable form. Fails with E_FAIL, or E_OUTOFMEMORY.
     HRESULT Protect(const std::string& clear, std::string& printable);
@@ -31,6 +32,5 @@ private:
     HRESULT DoRestore(const std::string& printable, std::string& clear);
 
     const char* providerName_;
-    HCRYPTPROV provider_ = 0;
-    const char* container_ = kContainer;
+    fw::UniqueCryptProvider provider_;
 };

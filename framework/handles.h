@@ -1,7 +1,11 @@
 // Owners for the handles the program opens: each closes exactly once, copying is disabled.
+// Header-only, so that the two libraries can use it without linking the program's code.
 #pragma once
 
 #include <windows.h>
+// After windows.h, which they need.
+#include <wincrypt.h>
+#include <winspool.h>
 
 #include <utility>
 
@@ -32,6 +36,12 @@ public:
         if (Traits::IsValid(value_)) Traits::Close(value_);
         value_ = value;
     }
+    // Closes now, for callers that report a failed close (a file whose last write fails there,
+    // a printer). False when the close failed or nothing was held.
+    bool close() {
+        if (!Traits::IsValid(value_)) return false;
+        return Traits::Close(release());
+    }
 
 private:
     T value_ = Traits::Invalid();
@@ -40,40 +50,94 @@ private:
 struct KernelHandleTraits {  // process, thread, event, mutex, pipe
     static HANDLE Invalid() { return nullptr; }
     static bool IsValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE h) { ::CloseHandle(h); }
+    static bool Close(HANDLE h) { return ::CloseHandle(h) != FALSE; }
 };
 struct RegKeyTraits {
     static HKEY Invalid() { return nullptr; }
     static bool IsValid(HKEY h) { return h != nullptr; }
-    static void Close(HKEY h) { ::RegCloseKey(h); }
+    static bool Close(HKEY h) { return ::RegCloseKey(h) == ERROR_SUCCESS; }
 };
 struct ModuleTraits {
     static HMODULE Invalid() { return nullptr; }
     static bool IsValid(HMODULE h) { return h != nullptr; }
-    static void Close(HMODULE h) { ::FreeLibrary(h); }
+    static bool Close(HMODULE h) { return ::FreeLibrary(h) != FALSE; }
 };
-struct GdiObjectTraits {
-    static HGDIOBJ Invalid() { return nullptr; }
-    static bool IsValid(HGDIOBJ h) { return h != nullptr; }
-    static void Close(HGDIOBJ h) { ::DeleteObject(h); }
+template <typename T>  // HGDIOBJ, or one of its kinds (HRGN, HBITMAP, ...)
+struct GdiTraits {
+    static T Invalid() { return nullptr; }
+    static bool IsValid(T h) { return h != nullptr; }
+    static bool Close(T h) { return ::DeleteObject(h) != FALSE; }
+};
+struct MemoryDcTraits {  // CreateCompatibleDC
+    static HDC Invalid() { return nullptr; }
+    static bool IsValid(HDC h) { return h != nullptr; }
+    static bool Close(HDC h) { return ::DeleteDC(h) != FALSE; }
 };
 struct LocalMemoryTraits {
     static HLOCAL Invalid() { return nullptr; }
     static bool IsValid(HLOCAL h) { return h != nullptr; }
-    static void Close(HLOCAL h) { ::LocalFree(h); }
+    static bool Close(HLOCAL h) { return ::LocalFree(h) == nullptr; }
 };
 struct WindowsHookTraits {
     static HHOOK Invalid() { return nullptr; }
     static bool IsValid(HHOOK h) { return h != nullptr; }
-    static void Close(HHOOK h) { ::UnhookWindowsHookEx(h); }
+    static bool Close(HHOOK h) { return ::UnhookWindowsHookEx(h) != FALSE; }
+};
+struct PrinterTraits {
+    static HANDLE Invalid() { return nullptr; }
+    static bool IsValid(HANDLE h) { return h != nullptr; }
+    static bool Close(HANDLE h) { return ::ClosePrinter(h) != FALSE; }
+};
+struct CryptProviderTraits {
+    static HCRYPTPROV Invalid() { return 0; }
+    static bool IsValid(HCRYPTPROV h) { return h != 0; }
+    static bool Close(HCRYPTPROV h) { return ::CryptReleaseContext(h, 0) != FALSE; }
+};
+struct CryptKeyTraits {
+    static HCRYPTKEY Invalid() { return 0; }
+    static bool IsValid(HCRYPTKEY h) { return h != 0; }
+    static bool Close(HCRYPTKEY h) { return ::CryptDestroyKey(h) != FALSE; }
+};
+struct CryptHashTraits {
+    static HCRYPTHASH Invalid() { return 0; }
+    static bool IsValid(HCRYPTHASH h) { return h != 0; }
+    static bool Close(HCRYPTHASH h) { return ::CryptDestroyHash(h) != FALSE; }
 };
 
 using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
 using UniqueRegKey = UniqueHandle<HKEY, RegKeyTraits>;
 using UniqueModule = UniqueHandle<HMODULE, ModuleTraits>;
-using UniqueGdiObject = UniqueHandle<HGDIOBJ, GdiObjectTraits>;
+using UniqueGdiObject = UniqueHandle<HGDIOBJ, GdiTraits<HGDIOBJ>>;
+using UniqueRegion = UniqueHandle<HRGN, GdiTraits<HRGN>>;
+using UniqueBitmap = UniqueHandle<HBITMAP, GdiTraits<HBITMAP>>;
+using UniqueFont = UniqueHandle<HFONT, GdiTraits<HFONT>>;
+using UniquePalette = UniqueHandle<HPALETTE, GdiTraits<HPALETTE>>;
+using UniqueMemoryDc = UniqueHandle<HDC, MemoryDcTraits>;
 using UniqueLocalMemory = UniqueHandle<HLOCAL, LocalMemoryTraits>;
 using UniqueWindowsHook = UniqueHandle<HHOOK, WindowsHookTraits>;
+using UniquePrinter = UniqueHandle<HANDLE, PrinterTraits>;
+using UniqueCryptProvider = UniqueHandle<HCRYPTPROV, CryptProviderTraits>;
+using UniqueCryptKey = UniqueHandle<HCRYPTKEY, CryptKeyTraits>;
+using UniqueCryptHash = UniqueHandle<HCRYPTHASH, CryptHashTraits>;
+
+// A window's device context (the screen's for a null window) from GetDC, released to the same
+// window.
+class ScopedWindowDc {
+public:
+    explicit ScopedWindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
+    ~ScopedWindowDc() {
+        if (dc_ != nullptr) ::ReleaseDC(window_, dc_);
+    }
+    ScopedWindowDc(const ScopedWindowDc&) = delete;
+    ScopedWindowDc& operator=(const ScopedWindowDc&) = delete;
+
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
 
 // Selects a GDI object into a device context and puts the previous one back.
 class ScopedSelectObject {
@@ -88,6 +152,24 @@ public:
 private:
     HDC dc_;
     HGDIOBJ previous_;
+};
+
+// Selects a palette into a device context (nothing for a null palette) and puts the previous one
+// back as a background palette, so that putting it back does not take the foreground.
+class ScopedSelectPalette {
+public:
+    ScopedSelectPalette(HDC dc, HPALETTE palette, BOOL background)
+        : dc_(dc),
+          previous_(palette != nullptr ? ::SelectPalette(dc, palette, background) : nullptr) {}
+    ~ScopedSelectPalette() {
+        if (previous_ != nullptr) ::SelectPalette(dc_, previous_, TRUE);
+    }
+    ScopedSelectPalette(const ScopedSelectPalette&) = delete;
+    ScopedSelectPalette& operator=(const ScopedSelectPalette&) = delete;
+
+private:
+    HDC dc_;
+    HPALETTE previous_;
 };
 
 }  // namespace fw

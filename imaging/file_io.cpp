@@ -107,24 +107,24 @@ bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>&
                        std::string& error) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const fs::path temp = folder / fs::path(".~" + Unique() + ".tmp");
-    FILE* f = Open(temp, "wb");
+    FilePtr f(Open(temp, "wb"));
     if (!f) {
         error = "cannot create a file in the target folder";
         return false;
     }
     bool ok = false;
     try {
-        ok = write(f);
+        ok = write(f.get());
     } catch (...) {
         ok = false;
     }
-    if (ok && !FlushToDisk(f)) {
+    if (ok && !FlushToDisk(f.get())) {
         error = "cannot write the file";
         ok = false;
     } else if (!ok && error.empty()) {
         error = "cannot write the file";
     }
-    if (std::fclose(f) != 0 && ok) {
+    if (!Close(f) && ok) {
         error = "cannot write the file";
         ok = false;
     }
@@ -142,8 +142,8 @@ bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>&
 
 bool RewriteFile(const fs::path& path, const std::function<bool(FILE*, uint64_t&)>& write,
                  std::string& error) {
-    FILE* f = Open(path, "r+b");
-    if (!f) f = Open(path, "wb");
+    FilePtr f(Open(path, "r+b"));
+    if (!f) f.reset(Open(path, "wb"));
     if (!f) {
         error = "cannot create the file";
         return false;
@@ -151,20 +151,16 @@ bool RewriteFile(const fs::path& path, const std::function<bool(FILE*, uint64_t&
     uint64_t length = 0;
     bool ok = false;
     try {
-        ok = write(f, length);
+        ok = write(f.get(), length);
     } catch (...) {
         ok = false;
     }
-    if (std::fclose(f) != 0) ok = false;
+    if (!Close(f)) ok = false;
     std::error_code ec;
     if (ok && fs::file_size(path, ec) != length && !ec) fs::resize_file(path, length, ec);
     if (ok && ec) ok = false;
     if (!ok && error.empty()) error = "cannot write the file";
     return ok;
-}
-
-SpoolFile::~SpoolFile() {
-    if (file_) std::fclose(file_);
 }
 
 bool SpoolFile::EnsureOpen() {
@@ -175,16 +171,16 @@ bool SpoolFile::EnsureOpen() {
     const fs::path p =
         fs::temp_directory_path(ec) / fs::path("pellacor-spool-" + Unique() + ".tmp");
     if (ec) return false;
-    file_ = _wfopen(p.c_str(), L"w+bDT");
+    file_.reset(_wfopen(p.c_str(), L"w+bDT"));
 #else
-    file_ = std::tmpfile();
+    file_.reset(std::tmpfile());
 #endif
     return file_ != nullptr;
 }
 
 bool SpoolFile::Append(const uint8_t* data, size_t size, uint64_t& offset) {
-    if (!EnsureOpen() || !Seek(file_, end_)) return false;
-    if (size && std::fwrite(data, 1, size, file_) != size) return false;
+    if (!EnsureOpen() || !Seek(file_.get(), end_)) return false;
+    if (size && std::fwrite(data, 1, size, file_.get()) != size) return false;
     offset = end_;
     end_ += size;
     return true;
@@ -194,11 +190,11 @@ bool SpoolFile::Read(uint64_t offset, uint64_t size,
                      const std::function<void(const uint8_t*, size_t)>& sink) {
     if (offset > end_ || size > end_ - offset) return false;
     if (size == 0) return true;
-    if (!file_ || std::fflush(file_) != 0 || !Seek(file_, offset)) return false;
+    if (!file_ || std::fflush(file_.get()) != 0 || !Seek(file_.get(), offset)) return false;
     std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(size, 65536)));
     while (size > 0) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(size, buf.size()));
-        if (std::fread(buf.data(), 1, n, file_) != n) return false;
+        if (std::fread(buf.data(), 1, n, file_.get()) != n) return false;
         sink(buf.data(), n);
         size -= n;
     }

@@ -22,6 +22,13 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// Closes now: false when the close failed (data still buffered could not be written) or there
+// was no file.
+inline bool Close(FilePtr& f) {
+    FILE* file = f.release();
+    return file != nullptr && std::fclose(file) == 0;
+}
+
 // Moves to an absolute offset (64-bit on every platform).
 bool Seek(FILE* f, uint64_t offset);
 
@@ -49,7 +56,6 @@ bool RewriteFile(const std::filesystem::path& path,
 class SpoolFile {
 public:
     SpoolFile() = default;
-    ~SpoolFile();
     SpoolFile(const SpoolFile&) = delete;
     SpoolFile& operator=(const SpoolFile&) = delete;
 
@@ -61,7 +67,7 @@ public:
 
 private:
     bool EnsureOpen();
-    FILE* file_ = nullptr;
+    FilePtr file_;
     uint64_t end_ = 0;
 };
 

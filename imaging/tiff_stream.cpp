@@ -94,19 +94,21 @@ int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
+struct OpenOptionsFree {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
 }  // namespace
 
 TiffPtr OpenTiff(TiffStream& f, const char* mode) {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    std::unique_ptr<TIFFOpenOptions, OpenOptionsFree> opts(TIFFOpenOptionsAlloc());
     if (!opts) return nullptr;
     // No single allocation of libtiff may exceed the page image limit.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxPixelBytes));
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, CaptureError, &f);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, IgnoreWarning, &f);
-    TIFF* t = TIFFClientOpenExt("memory", mode, &f, MemRead, MemWrite, MemSeek, MemClose, MemSize,
-                                MemMap, MemUnmap, opts);
-    TIFFOpenOptionsFree(opts);
-    return TiffPtr(t);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts.get(), static_cast<tmsize_t>(kMaxPixelBytes));
+    TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), CaptureError, &f);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), IgnoreWarning, &f);
+    return TiffPtr(TIFFClientOpenExt("memory", mode, &f, MemRead, MemWrite, MemSeek, MemClose,
+                                     MemSize, MemMap, MemUnmap, opts.get()));
 }
 
 bool OpenTiffForRead(const std::vector<uint8_t>& file, TiffStream& f, TiffPtr& t,

@@ -15,7 +15,4 @@ struct PaperSize {
 // turns the size (width and height swap). False when the name is not a standard form.
 bool PaperSizeForForm(const std::string& formName, PaperSize& size);
 
-// Letter, the size of a new page and of a page whose form is not known.
-constexpr PaperSize kDefaultPaper{215.9, 279.4};
-
 }  // namespace pdflib

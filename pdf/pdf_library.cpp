@@ -54,6 +54,33 @@ bool ToPdfDoc(const std::string& utf8, std::string& out) {
     return QUtil::utf8_to_pdf_doc(utf8, out, '?');
 }
 
+// Sets `error` to context and detail; when memory is too short for that, to a text that fits the
+// room every string has without allocating.
+void SetError(std::string& error, const char* context, const char* detail) noexcept {
+    try {
+        error.assign(context);
+        error.append(detail);
+    } catch (...) {
+        error.assign("out of memory");
+    }
+}
+
+// Runs the body of a public operation: whatever it throws becomes the operation's failure value
+// (0 or 0.0), with `context` and the reason in `error`.
+template <typename Body>
+auto Guarded(std::string& error, const char* context, Body&& body) noexcept -> decltype(body()) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        SetError(error, context, "out of memory");
+    } catch (const std::exception& e) {
+        SetError(error, context, e.what());
+    } catch (...) {
+        SetError(error, context, "unexpected error");
+    }
+    return {};
+}
+
 }  // namespace
 
 struct Document {
@@ -96,22 +123,38 @@ struct Document {
     }
 };
 
+namespace {
+
+// The current page's size in the document's units; false without a page.
+bool PageSizeInUnits(Document* d, double& w, double& h) {
+    if (!d || !d->PageSizePoints(w, h)) return false;
+    w /= d->unit;
+    h /= d->unit;
+    return true;
+}
+
+}  // namespace
+
 PdfLibrary::PdfLibrary() : threads_(imaging::PageThreads()) {}
 
 PdfLibrary::~PdfLibrary() = default;
 
-int PdfLibrary::Fail(const std::string& why) {
-    error_ = why;
+int PdfLibrary::Fail(const char* why) noexcept {
+    SetError(error_, "", why);
     return 0;
 }
 
-Document* PdfLibrary::Current() {
+int PdfLibrary::Fail(const std::string& why) noexcept {
+    return Fail(why.c_str());
+}
+
+Document* PdfLibrary::Current() noexcept {
     auto it = documents_.find(current_);
     return it == documents_.end() ? nullptr : it->second.get();
 }
 
-int PdfLibrary::NewDocument() {
-    try {
+int PdfLibrary::NewDocument() noexcept {
+    return Guarded(error_, "cannot make a document: ", [&] {
         auto doc = std::make_shared<Document>();
         doc->pdf = QPDF::create();
         doc->pdf->setSuppressWarnings(true);
@@ -122,12 +165,10 @@ int PdfLibrary::NewDocument() {
         documents_[handle] = doc;
         current_ = handle;
         return handle;
-    } catch (const std::exception& e) {
-        return Fail(std::string("cannot make a document: ") + e.what());
-    }
+    });
 }
 
-int PdfLibrary::SetMeasurementUnits(int units) {
+int PdfLibrary::SetMeasurementUnits(int units) noexcept {
     Document* d = Current();
     if (!d) return Fail("no document");
     switch (units) {
@@ -146,7 +187,7 @@ int PdfLibrary::SetMeasurementUnits(int units) {
     return 1;
 }
 
-int PdfLibrary::SetOrigin(int origin) {
+int PdfLibrary::SetOrigin(int origin) noexcept {
     Document* d = Current();
     if (!d) return Fail("no document");
     if (origin != 0 && origin != 1) return Fail("unknown origin");
@@ -154,50 +195,46 @@ int PdfLibrary::SetOrigin(int origin) {
     return 1;
 }
 
-int PdfLibrary::NewPage() {
+int PdfLibrary::NewPage() noexcept {
     Document* d = Current();
     if (!d || d->lock != Document::Lock::Open) return Fail("no open document");
-    try {
+    return Guarded(error_, "cannot add a page: ", [&] {
         d->AddPage();
         return static_cast<int>(QPDFPageDocumentHelper(*d->pdf).getAllPages().size());
-    } catch (const std::exception& e) {
-        return Fail(std::string("cannot add a page: ") + e.what());
-    }
+    });
 }
 
-int PdfLibrary::SetPageSize(const std::string& formName) {
+int PdfLibrary::SetPageSize(const std::string& formName) noexcept {
     Document* d = Current();
     if (!d || !d->page.isInitialized()) return Fail("no page");
-    PaperSize size;
-    if (!PaperSizeForForm(formName, size)) return 1;  // an unknown form keeps the page's size
-    try {
+    return Guarded(error_, "cannot set the page size: ", [&] {
+        PaperSize size;
+        if (!PaperSizeForForm(formName, size)) return 1;  // an unknown form keeps the page's size
         const double w = size.widthMm * kPointsPerMm, h = size.heightMm * kPointsPerMm;
         d->page.replaceKey("/MediaBox",
                            QPDFObjectHandle::parse("[0 0 " + Num(w) + " " + Num(h) + "]"));
         return 1;
-    } catch (const std::exception& e) {
-        return Fail(std::string("cannot set the page size: ") + e.what());
-    }
+    });
 }
 
-int PdfLibrary::SetImageCompression(int compress) {
+int PdfLibrary::SetImageCompression(int compress) noexcept {
     Document* d = Current();
     if (!d) return Fail("no document");
     d->compressImages = compress != 0;
     return 1;
 }
 
-int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour*/) {
+int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour*/) noexcept {
     Document* d = Current();
     if (!d || d->lock != Document::Lock::Open || !d->page.isInitialized()) return Fail("no page");
-    std::string why;
-    if (!fileio::ReadAll(path, kMaxImageFileBytes, imageFile_, why, threads_))
-        return Fail("image file: " + why);
-    pdfimage::PdfImage img;
-    if (!pdfimage::MakePdfImage(imageFile_, d->compressImages ? level_ : 0, threads_, filtered_,
-                                img, why))
-        return Fail("image: " + why);
-    try {
+    return Guarded(error_, "cannot add the image: ", [&] {
+        std::string why;
+        if (!fileio::ReadAll(path, kMaxImageFileBytes, imageFile_, why, threads_))
+            return Fail("image file: " + why);
+        pdfimage::PdfImage img;
+        if (!pdfimage::MakePdfImage(imageFile_, d->compressImages ? level_ : 0, threads_, filtered_,
+                                    img, why))
+            return Fail("image: " + why);
         if (!d->spool) d->spool = std::make_shared<fileio::SpoolFile>();
         uint64_t offset = 0;
         if (!d->spool->Append(img.data.data(), img.data.size(), offset))
@@ -251,160 +288,163 @@ int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour
         d->image = image;
         d->imageName = name;
         return number;
-    } catch (const std::exception& e) {
-        return Fail(std::string("cannot add the image: ") + e.what());
-    }
+    });
 }
 
-double PdfLibrary::PageWidth() {
-    Document* d = Current();
-    double w = 0, h = 0;
-    if (!d || !d->PageSizePoints(w, h)) return Fail("no page");
-    return w / d->unit;
+double PdfLibrary::PageWidth() noexcept {
+    return Guarded(error_, "cannot read the page size: ", [&]() -> double {
+        double w = 0, h = 0;
+        return PageSizeInUnits(Current(), w, h) ? w : Fail("no page");
+    });
 }
 
-double PdfLibrary::PageHeight() {
-    Document* d = Current();
-    double w = 0, h = 0;
-    if (!d || !d->PageSizePoints(w, h)) return Fail("no page");
-    return h / d->unit;
+double PdfLibrary::PageHeight() noexcept {
+    return Guarded(error_, "cannot read the page size: ", [&]() -> double {
+        double w = 0, h = 0;
+        return PageSizeInUnits(Current(), w, h) ? h : Fail("no page");
+    });
 }
 
 int PdfLibrary::DrawImage(double left, double top, double right, double bottom, int o1, int o2,
-                          int o3) {
-    Document* d = Current();
-    double pw = 0, ph = 0;
-    if (!d || !d->PageSizePoints(pw, ph)) return Fail("no page");
-    if (!d->image.isInitialized()) return Fail("no image to draw");
-    if (o1 != 0 || o2 != 0 || o3 != 0) return Fail("unsupported drawing options");
-    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
-        !std::isfinite(bottom))
-        return Fail("bad rectangle");
-    const double x0 = left * d->unit, x1 = right * d->unit;
-    double y0 = top * d->unit, y1 = bottom * d->unit;
-    if (d->originTop) {
-        y0 = ph - y0;
-        y1 = ph - y1;
-    }
-    const double x = std::min(x0, x1), y = std::min(y0, y1), w = std::fabs(x1 - x0),
-                 h = std::fabs(y1 - y0);
-    if (w <= 0 || h <= 0) return Fail("empty rectangle");
-    try {
+                          int o3) noexcept {
+    return Guarded(error_, "cannot draw: ", [&] {
+        Document* d = Current();
+        double pw = 0, ph = 0;
+        if (!d || !d->PageSizePoints(pw, ph)) return Fail("no page");
+        if (!d->image.isInitialized()) return Fail("no image to draw");
+        if (o1 != 0 || o2 != 0 || o3 != 0) return Fail("unsupported drawing options");
+        if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
+            !std::isfinite(bottom))
+            return Fail("bad rectangle");
+        const double x0 = left * d->unit, x1 = right * d->unit;
+        double y0 = top * d->unit, y1 = bottom * d->unit;
+        if (d->originTop) {
+            y0 = ph - y0;
+            y1 = ph - y1;
+        }
+        const double x = std::min(x0, x1), y = std::min(y0, y1), w = std::fabs(x1 - x0),
+                     h = std::fabs(y1 - y0);
+        if (w <= 0 || h <= 0) return Fail("empty rectangle");
         const std::string ops = "q " + Num(w) + " 0 0 " + Num(h) + " " + Num(x) + " " + Num(y) +
                                 " cm " + d->imageName + " Do Q\n";
         QPDFPageObjectHelper(d->page).addPageContents(
             QPDFObjectHandle::newStream(d->pdf.get(), ops), false);
         return 1;
-    } catch (const std::exception& e) {
-        return Fail(std::string("cannot draw: ") + e.what());
-    }
+    });
 }
 
-int PdfLibrary::LoadFromFile(const std::filesystem::path& path) {
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
-    std::string why;
-    if (!fileio::ReadAll(path, kMaxPdfBytes, *bytes, why)) return Fail("PDF file: " + why);
-    auto doc = std::make_shared<Document>();
-    doc->source = bytes;
-    doc->sourceName = path.filename().u8string();
-    try {
-        auto pdf = QPDF::create();
-        pdf->setSuppressWarnings(true);
-        pdf->processMemoryFile(doc->sourceName.c_str(),
-                               reinterpret_cast<const char*>(bytes->data()), bytes->size(),
-                               nullptr);
-        QPDFPageDocumentHelper(*pdf).getAllPages();  // the page tree must be usable
-        doc->pdf = pdf;
-        doc->lock = Document::Lock::Open;
-    } catch (const QPDFExc& e) {
-        if (e.getErrorCode() == qpdf_e_password) {
-            doc->lock = Document::Lock::NeedsPassword;
-        } else if (e.getErrorCode() == qpdf_e_unsupported) {
-            doc->lock = Document::Lock::Unsupported;
-        } else {
+int PdfLibrary::LoadFromFile(const std::filesystem::path& path) noexcept {
+    return Guarded(error_, "cannot load the PDF: ", [&] {
+        auto bytes = std::make_shared<std::vector<uint8_t>>();
+        std::string why;
+        if (!fileio::ReadAll(path, kMaxPdfBytes, *bytes, why)) return Fail("PDF file: " + why);
+        auto doc = std::make_shared<Document>();
+        doc->source = bytes;
+        doc->sourceName = path.filename().u8string();
+        try {
+            auto pdf = QPDF::create();
+            pdf->setSuppressWarnings(true);
+            pdf->processMemoryFile(doc->sourceName.c_str(),
+                                   reinterpret_cast<const char*>(bytes->data()), bytes->size(),
+                                   nullptr);
+            QPDFPageDocumentHelper(*pdf).getAllPages();  // the page tree must be usable
+            doc->pdf = pdf;
+            doc->lock = Document::Lock::Open;
+        } catch (const QPDFExc& e) {
+            if (e.getErrorCode() == qpdf_e_password) {
+                doc->lock = Document::Lock::NeedsPassword;
+            } else if (e.getErrorCode() == qpdf_e_unsupported) {
+                doc->lock = Document::Lock::Unsupported;
+            } else {
+                return Fail(std::string("not a readable PDF: ") + e.what());
+            }
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
             return Fail(std::string("not a readable PDF: ") + e.what());
         }
-    } catch (const std::exception& e) {
-        return Fail(std::string("not a readable PDF: ") + e.what());
-    }
-    if (doc->pdf) {
-        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*doc->pdf).getAllPages();
-        if (!pages.empty()) doc->page = pages.back().getObjectHandle();
-    }
-    const int handle = nextHandle_++;
-    documents_[handle] = doc;
-    current_ = handle;
-    return 1;
+        if (doc->pdf) {
+            std::vector<QPDFPageObjectHelper> pages =
+                QPDFPageDocumentHelper(*doc->pdf).getAllPages();
+            if (!pages.empty()) doc->page = pages.back().getObjectHandle();
+        }
+        const int handle = nextHandle_++;
+        documents_[handle] = doc;
+        current_ = handle;
+        return 1;
+    });
 }
 
-int PdfLibrary::TestPassword(const std::string& password) {
+int PdfLibrary::TestPassword(const std::string& password) noexcept {
     Document* d = Current();
     if (!d) return Fail("no document");
     if (d->lock == Document::Lock::Unsupported) return 4;
-    if (d->lock == Document::Lock::Open && !d->pdf->isEncrypted()) return 3;
-    if (!d->source) return Fail("not a loaded document");
-    try {
-        // qpdf also tries the password's other encodings (UTF-8 and PDFDocEncoding).
-        auto pdf = QPDF::create();
-        pdf->setSuppressWarnings(true);
-        pdf->processMemoryFile(d->sourceName.c_str(),
-                               reinterpret_cast<const char*>(d->source->data()), d->source->size(),
-                               password.c_str());
-        const int result = pdf->ownerPasswordMatched() ? 2 : 1;
-        d->pdf = pdf;
-        d->lock = Document::Lock::Open;
-        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*pdf).getAllPages();
-        d->page = pages.empty() ? QPDFObjectHandle() : pages.back().getObjectHandle();
-        return result;
-    } catch (const QPDFExc& e) {
-        if (e.getErrorCode() == qpdf_e_unsupported) return 4;
-        error_ = e.what();
-        return 0;
-    } catch (const std::exception& e) {
-        error_ = e.what();
-        return 0;
-    }
+    return Guarded(error_, "cannot test the password: ", [&] {
+        if (d->lock == Document::Lock::Open && !d->pdf->isEncrypted()) return 3;
+        if (!d->source) return Fail("not a loaded document");
+        try {
+            // qpdf also tries the password's other encodings (UTF-8 and PDFDocEncoding).
+            auto pdf = QPDF::create();
+            pdf->setSuppressWarnings(true);
+            pdf->processMemoryFile(d->sourceName.c_str(),
+                                   reinterpret_cast<const char*>(d->source->data()),
+                                   d->source->size(), password.c_str());
+            const int result = pdf->ownerPasswordMatched() ? 2 : 1;
+            d->pdf = pdf;
+            d->lock = Document::Lock::Open;
+            std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*pdf).getAllPages();
+            d->page = pages.empty() ? QPDFObjectHandle() : pages.back().getObjectHandle();
+            return result;
+        } catch (const QPDFExc& e) {
+            if (e.getErrorCode() == qpdf_e_unsupported) return 4;
+            return Fail(e.what());
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            return Fail(e.what());
+        }
+    });
 }
 
-int PdfLibrary::RemoveEncryption() {
+int PdfLibrary::RemoveEncryption() noexcept {
     Document* d = Current();
     if (!d || d->lock != Document::Lock::Open) return Fail("no open document");
     d->removeEncryption = true;
     return 1;
 }
 
-int PdfLibrary::SelectDocument(int handle) {
+int PdfLibrary::SelectDocument(int handle) noexcept {
     if (!documents_.count(handle)) return Fail("no such document");
     current_ = handle;
     return 1;
 }
 
-int PdfLibrary::AppendDocument(int handle) {
+int PdfLibrary::AppendDocument(int handle) noexcept {
     Document* d = Current();
     auto it = documents_.find(handle);
     if (!d || it == documents_.end()) return Fail("no such document");
-    std::shared_ptr<Document> src = it->second;
-    if (src.get() == d) return Fail("a document cannot be appended to itself");
-    if (d->lock != Document::Lock::Open || src->lock != Document::Lock::Open)
+    if (it->second.get() == d) return Fail("a document cannot be appended to itself");
+    if (d->lock != Document::Lock::Open || it->second->lock != Document::Lock::Open)
         return Fail("document not open");
-    try {
+    return Guarded(error_, "cannot append: ", [&] {
+        std::shared_ptr<Document> src = it->second;
+        // Room first: once pages are copied, nothing may fail before `src` is kept.
+        d->keepAlive.reserve(d->keepAlive.size() + 1);
         QPDFPageDocumentHelper target(*d->pdf);
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*src->pdf).getAllPages()) {
             QPDFObjectHandle copy = d->pdf->copyForeignObject(page.getObjectHandle());
             target.addPage(copy, false);
             d->page = copy;
         }
-    } catch (const std::exception& e) {
-        return Fail(std::string("cannot append: ") + e.what());
-    }
-    // The copied pages read their image data from the appended document when written.
-    d->keepAlive.push_back(src);
-    documents_.erase(it);
-    return 1;
+        // The copied pages read their image data from the appended document when written.
+        d->keepAlive.push_back(std::move(src));
+        documents_.erase(it);
+        return 1;
+    });
 }
 
 int PdfLibrary::PermissionValue(int print, int copy, int change, int addNotes, int fillFields,
-                                int accessibility, int assemble, int printFull) {
+                                int accessibility, int assemble, int printFull) noexcept {
     // Bits 1-2 are 0, 7-8 and 13-32 are 1 (PDF 1.7, table 22); the others grant.
     uint32_t p = 0xFFFFF0C0u;
     if (print) p |= 1u << 2;
@@ -419,65 +459,70 @@ int PdfLibrary::PermissionValue(int print, int copy, int change, int addNotes, i
 }
 
 int PdfLibrary::Encrypt(const std::string& owner, const std::string& user, int strength,
-                        int permissions) {
+                        int permissions) noexcept {
     Document* d = Current();
     if (!d || d->lock != Document::Lock::Open) return Fail("no open document");
     if (strength != 0 && strength != 1) return Fail("unknown encryption strength");
-    std::string o, u;
-    if (!ToPdfDoc(owner, o) || !ToPdfDoc(user, u))
-        return Fail("the password has characters that PDF passwords of this strength cannot hold");
-    if (o.find('\0') != std::string::npos || u.find('\0') != std::string::npos)
-        return Fail("bad password");
-    d->encryption.on = true;
-    d->encryption.owner = o;
-    d->encryption.user = u;
-    d->encryption.strength = strength;
-    d->encryption.permissions = permissions;
-    return 1;
+    return Guarded(error_, "cannot set the encryption: ", [&] {
+        std::string o, u;
+        if (!ToPdfDoc(owner, o) || !ToPdfDoc(user, u))
+            return Fail(
+                "the password has characters that PDF passwords of this strength cannot hold");
+        if (o.find('\0') != std::string::npos || u.find('\0') != std::string::npos)
+            return Fail("bad password");
+        d->encryption.owner = std::move(o);
+        d->encryption.user = std::move(u);
+        d->encryption.on = true;
+        d->encryption.strength = strength;
+        d->encryption.permissions = permissions;
+        return 1;
+    });
 }
 
-int PdfLibrary::SaveToFile(const std::filesystem::path& path) {
+int PdfLibrary::SaveToFile(const std::filesystem::path& path) noexcept {
     Document* d = Current();
     if (!d || d->lock != Document::Lock::Open) return Fail("no open document");
-    std::string why;
-    const bool ok = fileio::ReplaceAtomically(
-        path,
-        [&](FILE* f) {
-            try {
-                Pl_StdioFile out("pdf", f);
-                QPDFWriter w(*d->pdf);
-                w.setOutputPipeline(&out);
-                w.setDecodeLevel(qpdf_dl_none);  // images are written as they were given
-                w.setCompressStreams(true);
-                w.setObjectStreamMode(qpdf_o_generate);
-                const auto& e = d->encryption;
-                const uint32_t p = static_cast<uint32_t>(e.permissions);
-                auto bit = [p](int n) { return ((p >> (n - 1)) & 1u) != 0; };
-                if (e.on && e.strength == 0) {
-                    w.setR2EncryptionParametersInsecure(e.user.c_str(), e.owner.c_str(), bit(3),
-                                                        bit(4), bit(5), bit(6));
-                } else if (e.on) {
-                    const qpdf_r3_print_e print =
-                        bit(3) ? (bit(12) ? qpdf_r3p_full : qpdf_r3p_low) : qpdf_r3p_none;
-                    w.setR3EncryptionParametersInsecure(e.user.c_str(), e.owner.c_str(), bit(10),
-                                                        bit(5), bit(11), bit(6), bit(9), bit(4),
-                                                        print);
-                } else if (d->removeEncryption || !d->pdf->isEncrypted()) {
-                    w.setPreserveEncryption(false);
+    return Guarded(error_, "cannot save: ", [&] {
+        std::string why;
+        const bool ok = fileio::ReplaceAtomically(
+            path,
+            [&](FILE* f) {
+                try {
+                    Pl_StdioFile out("pdf", f);
+                    QPDFWriter w(*d->pdf);
+                    w.setOutputPipeline(&out);
+                    w.setDecodeLevel(qpdf_dl_none);  // images are written as they were given
+                    w.setCompressStreams(true);
+                    w.setObjectStreamMode(qpdf_o_generate);
+                    const auto& e = d->encryption;
+                    const uint32_t p = static_cast<uint32_t>(e.permissions);
+                    auto bit = [p](int n) { return ((p >> (n - 1)) & 1u) != 0; };
+                    if (e.on && e.strength == 0) {
+                        w.setR2EncryptionParametersInsecure(e.user.c_str(), e.owner.c_str(), bit(3),
+                                                            bit(4), bit(5), bit(6));
+                    } else if (e.on) {
+                        const qpdf_r3_print_e print =
+                            bit(3) ? (bit(12) ? qpdf_r3p_full : qpdf_r3p_low) : qpdf_r3p_none;
+                        w.setR3EncryptionParametersInsecure(e.user.c_str(), e.owner.c_str(),
+                                                            bit(10), bit(5), bit(11), bit(6),
+                                                            bit(9), bit(4), print);
+                    } else if (d->removeEncryption || !d->pdf->isEncrypted()) {
+                        w.setPreserveEncryption(false);
+                    }
+                    w.write();
+                    return true;
+                } catch (const std::exception& ex) {
+                    why = ex.what();
+                    return false;
                 }
-                w.write();
-                return true;
-            } catch (const std::exception& ex) {
-                why = ex.what();
-                return false;
-            }
-        },
-        why);
-    if (!ok) return Fail("cannot save: " + why);
-    return 1;
+            },
+            why);
+        if (!ok) return Fail("cannot save: " + why);
+        return 1;
+    });
 }
 
-int PdfLibrary::ReleaseDocument(int handle) {
+int PdfLibrary::ReleaseDocument(int handle) noexcept {
     auto it = documents_.find(handle);
     if (it == documents_.end()) return Fail("no such document");
     documents_.erase(it);

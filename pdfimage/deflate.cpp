@@ -16,6 +16,19 @@ struct CompressorFree {
 };
 using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 
+// A raw deflate stream being inflated, ended when it goes out of scope.
+struct RawInflater {
+    RawInflater() { started = inflateInit2(&stream, -15) == Z_OK; }
+    ~RawInflater() {
+        if (started) inflateEnd(&stream);
+    }
+    RawInflater(const RawInflater&) = delete;
+    RawInflater& operator=(const RawInflater&) = delete;
+
+    z_stream stream{};
+    bool started = false;
+};
+
 // Pieces are at most this large, so that their lengths fit zlib's 32-bit counters everywhere.
 constexpr size_t kMaxPiece = 0x7FFFFFFFu;
 
@@ -23,8 +36,9 @@ constexpr size_t kMaxPiece = 0x7FFFFFFFu;
 // and where its data ends, both in bits from the start. zlib's inflate stops at each block
 // boundary when asked with Z_BLOCK and says how many bits of the last byte it has not used.
 bool FindLastBlock(const uint8_t* data, size_t size, uint64_t& header, uint64_t& end) {
-    z_stream s{};
-    if (inflateInit2(&s, -15) != Z_OK) return false;
+    RawInflater inflater;
+    if (!inflater.started) return false;
+    z_stream& s = inflater.stream;
     std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[1 << 16]);
     bool ok = false;
     header = 0;  // a one-block stream: its header is the first bit
@@ -53,7 +67,6 @@ bool FindLastBlock(const uint8_t* data, size_t size, uint64_t& header, uint64_t&
             }
         }
     }
-    inflateEnd(&s);
     return ok;
 }
 
@@ -94,13 +107,17 @@ void DeflatePiece(const uint8_t* in, size_t n, int level, bool last, Piece& piec
 
 }  // namespace
 
-bool ZlibCompress(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out) {
-    return ZlibCompressInPieces(data, size, {}, level, out);
-}
-
 bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<size_t>& cuts,
                           int level, std::vector<uint8_t>& out) {
-    std::vector<size_t> bounds{0};
+    std::vector<size_t> bounds;
+    std::vector<Piece> pieces;
+    try {
+        bounds.reserve(cuts.size() + 2);
+        pieces.resize(cuts.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    bounds.push_back(0);
     for (size_t cut : cuts) {
         if (cut <= bounds.back() || cut >= size) return false;
         bounds.push_back(cut);
@@ -110,7 +127,6 @@ bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<si
     for (size_t i = 0; i < count; ++i)
         if (bounds[i + 1] - bounds[i] > kMaxPiece) return false;
 
-    std::vector<Piece> pieces(count);
     std::vector<std::thread> workers;
     bool started = true;
     try {

@@ -8,14 +8,12 @@
 
 namespace pdfimage {
 
-// Compresses `size` bytes into a zlib stream. Levels 0 (stored) to 12. False when memory is short.
-bool ZlibCompress(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out);
-
-// The same, with the data cut at the offsets `cuts` (ascending, inside the data) into pieces that
-// are compressed at the same time, one thread each, and joined into one stream: every piece but
-// the last has its final block marked as not final and ends on a byte boundary with an empty
-// stored block. Each piece starts without the history of the one before, which costs a little
-// ratio at each cut.
+// Compresses `size` bytes into a zlib stream, levels 0 (stored) to 12, with the data cut at the
+// offsets `cuts` (ascending, inside the data; none for one piece) into pieces that are compressed
+// at the same time, one thread each, and joined into one stream: every piece but the last has its
+// final block marked as not final and ends on a byte boundary with an empty stored block. Each
+// piece starts without the history of the one before, which costs a little ratio at each cut.
+// False when memory is short.
 bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<size_t>& cuts,
                           int level, std::vector<uint8_t>& out);
 

@@ -34,12 +34,6 @@ bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& l, std::string
         TIFFGetFieldDefaulted(tif, TIFFTAG_GROUP4OPTIONS, &l.t4t6Options);
     l.tiled = TIFFIsTiled(tif) != 0;
     l.strips = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    float xr = 0, yr = 0;
-    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xr);
-    TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yr);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &l.resolutionUnit);
-    l.xResolution = xr;
-    l.yResolution = yr;
     return true;
 }
 

@@ -15,8 +15,6 @@ struct TiffLayout {
     uint32_t strips = 0;
     bool tiled = false;
     uint32_t t4t6Options = 0;
-    double xResolution = 0, yResolution = 0;
-    uint16_t resolutionUnit = 2;
 };
 
 bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& layout, std::string& error);

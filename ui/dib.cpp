@@ -4,47 +4,6 @@
 #include <memory>
 #include <new>
 
-namespace {
-
-// A device context on the whole screen, released on scope exit.
-class ScreenDc {
-public:
-    ScreenDc() : dc_(::GetDC(nullptr)) {}
-    ~ScreenDc() {
-        if (dc_ != nullptr) ::ReleaseDC(nullptr, dc_);
-    }
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
-struct DcDeleter {
-    void operator()(HDC dc) const { ::DeleteDC(dc); }
-};
-using UniqueMemoryDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
-
-// A palette selected into a context for the life of the object, put back as a background one.
-class ScopedPalette {
-public:
-    ScopedPalette(HDC dc, HPALETTE palette, BOOL background)
-        : dc_(dc),
-          previous_(palette != nullptr ? ::SelectPalette(dc, palette, background) : nullptr) {}
-    ~ScopedPalette() {
-        if (previous_ != nullptr) ::SelectPalette(dc_, previous_, TRUE);
-    }
-    ScopedPalette(const ScopedPalette&) = delete;
-    ScopedPalette& operator=(const ScopedPalette&) = delete;
-
-private:
-    HDC dc_;
-    HPALETTE previous_;
-};
-
-}  // namespace
-
 BOOL CDib::Load(HINSTANCE instance, UINT id) {
     auto bitmap = static_cast<HBITMAP>(::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0,
                                                     0, LR_CREATEDIBSECTION | LR_DEFAULTSIZE));
@@ -65,13 +24,9 @@ BOOL CDib::Attach(HBITMAP bitmap) {
 
 BOOL CDib::DeleteObject() {
     palette_.DeleteObject();
-    if (drawDib_ != nullptr) {
-        ::DrawDibClose(drawDib_);
-        drawDib_ = nullptr;
-    }
+    drawDib_.reset();
     header_ = BITMAP{};
-    HGDIOBJ bitmap = bitmap_.release();
-    return bitmap != nullptr && ::DeleteObject(bitmap);
+    return bitmap_.close();
 }
 
 BOOL CDib::BuildPalette(CPalette& palette) {
@@ -88,22 +43,23 @@ BOOL CDib::BuildPalette(CPalette& palette) {
             logical->palPalEntry[i] = {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
         return palette.Attach(::CreatePalette(logical));
     }
-    ScreenDc screen;
+    fw::ScopedWindowDc screen(nullptr);
     return palette.Attach(::CreateHalftonePalette(screen.get()));
 }
 
 BOOL CDib::Draw(HDC dc, const RECT* destination, const RECT* source, BOOL useDrawDib, CPalette* pal,
                 BOOL foreground) {
     if (!bitmap_) return FALSE;
-    ScopedPalette selected(dc, (pal != nullptr ? pal : &palette_)->GetSafeHandle(), !foreground);
+    fw::ScopedSelectPalette selected(dc, (pal != nullptr ? pal : &palette_)->GetSafeHandle(),
+                                     !foreground);
     ::RealizePalette(dc);
     if (!useDrawDib) return DrawBitmap(dc, GetSafeHandle(), destination, source);
 
     const RECT whole{0, 0, -1, -1};  // an extent of -1 is the bitmap's full width or height
     const RECT& src = source != nullptr ? *source : whole;
     const RECT& dst = destination != nullptr ? *destination : src;
-    if (drawDib_ == nullptr) drawDib_ = ::DrawDibOpen();
-    if (drawDib_ == nullptr) return FALSE;
+    if (!drawDib_) drawDib_.reset(::DrawDibOpen());
+    if (!drawDib_) return FALSE;
     DIBSECTION section{};
     if (::GetObjectW(GetSafeHandle(), sizeof(section), &section) != sizeof(section)) return FALSE;
     struct {
@@ -112,7 +68,7 @@ BOOL CDib::Draw(HDC dc, const RECT* destination, const RECT* source, BOOL useDra
     } info{};
     info.header = section.dsBmih;
     GetDibColorTable(*this, info.colours, 256);
-    return ::DrawDibDraw(drawDib_, dc, dst.left, dst.top, dst.right - dst.left,
+    return ::DrawDibDraw(drawDib_.get(), dc, dst.left, dst.top, dst.right - dst.left,
                          dst.bottom - dst.top, &info.header, header_.bmBits, src.left, src.top,
                          src.right - src.left, src.bottom - src.top,
                          foreground ? 0 : DDF_BACKGROUNDPAL);
@@ -120,8 +76,8 @@ BOOL CDib::Draw(HDC dc, const RECT* destination, const RECT* source, BOOL useDra
 
 UINT GetDibColorTable(const CDib& dib, RGBQUAD* colours, UINT maximum) {
     if (dib.GetSafeHandle() == nullptr) return 0;
-    ScreenDc screen;
-    UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
+    fw::ScopedWindowDc screen(nullptr);
+    fw::UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
     if (!memory) return 0;
     fw::ScopedSelectObject selected(memory.get(), dib.GetSafeHandle());
     return ::GetDIBColorTable(memory.get(), 0, maximum, colours);
@@ -132,7 +88,7 @@ BOOL DrawBitmap(HDC dc, HBITMAP bitmap, const RECT* destination, const RECT* sou
     const RECT whole{0, 0, size.cx, size.cy};
     const RECT& src = source != nullptr ? *source : whole;
     const RECT& dst = destination != nullptr ? *destination : src;
-    UniqueMemoryDc memory(::CreateCompatibleDC(dc));
+    fw::UniqueMemoryDc memory(::CreateCompatibleDC(dc));
     if (!memory) return FALSE;
     fw::ScopedSelectObject selected(memory.get(), bitmap);
     int dw = dst.right - dst.left, dh = dst.bottom - dst.top;

@@ -9,6 +9,14 @@
 #include "framework/handles.h"
 #include "ui/palette.h"
 
+// Beside the other owners in framework/handles.h, but kept here: only this class needs vfw.h.
+struct DrawDibTraits {
+    static HDRAWDIB Invalid() { return nullptr; }
+    static bool IsValid(HDRAWDIB h) { return h != nullptr; }
+    static bool Close(HDRAWDIB h) { return ::DrawDibClose(h) != FALSE; }
+};
+using UniqueDrawDib = fw::UniqueHandle<HDRAWDIB, DrawDibTraits>;
+
 class CDib {
 public:
     CDib() = default;
@@ -34,16 +42,16 @@ public:
     BOOL Draw(HDC dc, const RECT* destination, const RECT* source, BOOL useDrawDib, CPalette* pal,
               BOOL foreground);
 
-    HBITMAP GetSafeHandle() const { return static_cast<HBITMAP>(bitmap_.get()); }
+    HBITMAP GetSafeHandle() const { return bitmap_.get(); }
     const BITMAP& header() const { return header_; }
     CPalette& palette() { return palette_; }
-    HDRAWDIB drawDibHandle() const { return drawDib_; }
+    HDRAWDIB drawDibHandle() const { return drawDib_.get(); }
 
 private:
-    fw::UniqueGdiObject bitmap_;
+    fw::UniqueBitmap bitmap_;
     BITMAP header_{};
     CPalette palette_;
-    HDRAWDIB drawDib_ = nullptr;
+    UniqueDrawDib drawDib_;
 };
 
 // Copies up to `maximum` colour-table entries of the dib's section; returns how many.

@@ -16,11 +16,11 @@ ui::FrameMetrics SystemFrame() {
             ::GetSystemMetrics(SM_CYCAPTION)};
 }
 
-HRGN CreateRegion(const ui::Rect& r) {
-    return ::CreateRectRgn(r.left, r.top, r.right, r.bottom);
+fw::UniqueRegion CreateRegion(const ui::Rect& r) {
+    return fw::UniqueRegion(::CreateRectRgn(r.left, r.top, r.right, r.bottom));
 }
-HRGN CreateEllipse(const ui::Rect& r) {
-    return ::CreateEllipticRgn(r.left, r.top, r.right, r.bottom);
+fw::UniqueRegion CreateEllipse(const ui::Rect& r) {
+    return fw::UniqueRegion(::CreateEllipticRgn(r.left, r.top, r.right, r.bottom));
 }
 
 }  // namespace
@@ -96,10 +96,7 @@ void CGraphicDialog::CreateFonts() {
     } lists[kFontSlots] = {{font8Ids, 8},   {font9Ids, 9},   {font10Ids, 10},
                            {font12Ids, 12}, {font14Ids, 14}, {font14ItalicIds, 14}};
     int dpi = 96;
-    if (HDC dc = ::GetDC(m_hWnd)) {
-        dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
-        ::ReleaseDC(m_hWnd, dc);
-    }
+    if (fw::ScopedWindowDc dc(m_hWnd); dc) dpi = ::GetDeviceCaps(dc.get(), LOGPIXELSY);
     for (int slot = 0; slot < kFontSlots; ++slot) {
         if (!lists[slot].ids.IsSet()) continue;
         LOGFONTW logFont{};
@@ -125,21 +122,17 @@ void CGraphicDialog::SetWindowShape() {
     ui::RoundedShape shape =
         ui::DialogShape({client.right - client.left, client.bottom - client.top}, SystemFrame(),
                         cornerWidth, cornerHeight);
-    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
-    if (region == nullptr) return;
-    HRGN parts[] = {CreateRegion(shape.CrossBar()),        CreateRegion(shape.CrossPost()),
-                    CreateEllipse(shape.CornerEllipse(0)), CreateEllipse(shape.CornerEllipse(1)),
-                    CreateEllipse(shape.CornerEllipse(2)), CreateEllipse(shape.CornerEllipse(3))};
-    for (HRGN part : parts) {
-        if (part == nullptr) continue;
-        ::CombineRgn(region, region, part, RGN_OR);
-        ::DeleteObject(part);
+    fw::UniqueRegion region(::CreateRectRgn(0, 0, 0, 0));
+    if (!region) return;
+    const fw::UniqueRegion parts[] = {
+        CreateRegion(shape.CrossBar()),        CreateRegion(shape.CrossPost()),
+        CreateEllipse(shape.CornerEllipse(0)), CreateEllipse(shape.CornerEllipse(1)),
+        CreateEllipse(shape.CornerEllipse(2)), CreateEllipse(shape.CornerEllipse(3))};
+    for (const fw::UniqueRegion& part : parts) {
+        if (part) ::CombineRgn(region.get(), region.get(), part.get(), RGN_OR);
     }
-    if (::SetWindowRgn(m_hWnd, region, TRUE)) {
-        windowRegion_ = region;
-    } else {
-        ::DeleteObject(region);
-    }
+    // The window owns a region it accepted and deletes it itself.
+    if (::SetWindowRgn(m_hWnd, region.get(), TRUE)) region.release();
 }
 
 BOOL CGraphicDialog::AddTool(HWND control, UINT stringId) {
@@ -205,7 +198,6 @@ HBRUSH CGraphicDialog::OnCtlColor(HDC dc, HWND control, UINT) {
 void CGraphicDialog::OnDestroy() {
     RestoreParent();
     for (auto& f : fonts_) f.reset();
-    windowRegion_ = nullptr;
     if (paletteHandler.IsHooked()) paletteHandler.HookWindow(nullptr);
     Default();
 }

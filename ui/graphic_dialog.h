@@ -37,7 +37,7 @@ public:
 
     enum FontSlot { kFont8, kFont9, kFont10, kFont12, kFont14, kFont14Italic, kFontSlots };
     // The font made for a list, null while there is none.
-    HFONT font(FontSlot slot) const { return static_cast<HFONT>(fonts_[slot].get()); }
+    HFONT font(FontSlot slot) const { return fonts_[slot].get(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -88,9 +88,8 @@ private:
     void CreateFonts();
     void SetWindowShape();
 
-    fw::UniqueGdiObject fonts_[kFontSlots];
+    fw::UniqueFont fonts_[kFontSlots];
     HBRUSH nullBrush_;
-    HRGN windowRegion_ = nullptr;  // the window's once set; kept only to say so
     ui::DragTracker drag_;
     HCURSOR handCursor_ = nullptr;
     HWND movedParent_ = nullptr;  // the parent sent off-screen, until it is put back

@@ -1,5 +1,7 @@
 #include "ui/pal_msg_handler.h"
 
+#include "framework/handles.h"
+
 LRESULT CPalMsgHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SETFOCUS:
@@ -34,13 +36,11 @@ void CPalMsgHandler::OnSetFocus(HWND) {
 int CPalMsgHandler::DoRealizePalette(BOOL foreground) {
     if (palette == nullptr || palette->GetSafeHandle() == nullptr || !IsHooked()) return 0;
     HWND hwnd = hookedHandle();
-    HDC dc = ::GetDC(hwnd);
-    if (dc == nullptr) return 0;
-    HPALETTE previous = ::SelectPalette(dc, palette->GetSafeHandle(), !foreground);
-    UINT realized = ::RealizePalette(dc);
+    fw::ScopedWindowDc dc(hwnd);
+    if (!dc) return 0;
+    fw::ScopedSelectPalette selected(dc.get(), palette->GetSafeHandle(), !foreground);
+    UINT realized = ::RealizePalette(dc.get());
     int changed = realized == GDI_ERROR ? 0 : static_cast<int>(realized);
-    if (previous != nullptr) ::SelectPalette(dc, previous, TRUE);
     if (changed > 0) ::InvalidateRect(hwnd, nullptr, TRUE);
-    ::ReleaseDC(hwnd, dc);
     return changed;
 }

@@ -11,7 +11,7 @@ public:
     CPalette(const CPalette&) = delete;
     CPalette& operator=(const CPalette&) = delete;
 
-    HPALETTE GetSafeHandle() const { return static_cast<HPALETTE>(handle_.get()); }
+    HPALETTE GetSafeHandle() const { return handle_.get(); }
     // Takes ownership; FALSE (and nothing attached) for a null handle.
     BOOL Attach(HPALETTE palette) {
         handle_.reset(palette);
@@ -20,5 +20,5 @@ public:
     void DeleteObject() { handle_.reset(); }
 
 private:
-    fw::UniqueGdiObject handle_;
+    fw::UniquePalette handle_;
 };

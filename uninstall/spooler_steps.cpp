@@ -2,6 +2,8 @@
 
 #include <winspool.h>
 
+#include "framework/handles.h"
+
 namespace {
 
 // Cleared before each step so that a step never reports an earlier step's code; a step that
@@ -17,18 +19,21 @@ DWORD StepError(DWORD fallback) {
 DWORD RemovePrinterAndDriver(const char* name) {
     DWORD result = ERROR_SUCCESS;
     PRINTER_DEFAULTSA access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE printer = nullptr;
+    fw::UniquePrinter printer;
 
     SetLastError(ERROR_SUCCESS);
-    if (!OpenPrinterA(const_cast<char*>(name), &printer, &access)) {
-        printer = nullptr;
+    HANDLE opened = nullptr;
+    if (OpenPrinterA(const_cast<char*>(name), &opened, &access)) {
+        printer.reset(opened);
+    } else {
         result = StepError(ERROR_INVALID_PRINTER_NAME);
     }
-    // Attempted even without a handle: each step only changes the result.
+    // Attempted even without a handle: each step only changes the result. Closing no handle
+    // fails as closing a null one does, with ERROR_INVALID_HANDLE.
     SetLastError(ERROR_SUCCESS);
-    if (!DeletePrinter(printer)) result = StepError(ERROR_INVALID_HANDLE);
+    if (!DeletePrinter(printer.get())) result = StepError(ERROR_INVALID_HANDLE);
     SetLastError(ERROR_SUCCESS);
-    if (!ClosePrinter(printer)) result = StepError(ERROR_INVALID_HANDLE);
+    if (!printer.close()) result = StepError(ERROR_INVALID_HANDLE);
     SetLastError(ERROR_SUCCESS);
     if (!DeletePrinterDriverA(nullptr, nullptr, const_cast<char*>(name))) {
         result = StepError(ERROR_UNKNOWN_PRINTER_DRIVER);

@@ -3,17 +3,6 @@
 #include "uninstall/spooler_steps.h"
 #include "uninstall/window_closer.h"
 
-namespace {
-
-HMODULE g_module = nullptr;
-
-}  // namespace
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
-    g_module = instance;
-    return TRUE;
-}
-
 int WINAPI UninstInitialize(DWORD, DWORD, DWORD) {
     try {
         const DWORD result = RemovePrinterAndDriver(kPrinterName);

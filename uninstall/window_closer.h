@@ -6,6 +6,3 @@
 // deepest first, then posts WM_QUIT to that window so its thread leaves its message loop.
 // Returns 0 whether or not such a window exists.
 int ClosePellacorWindow(const char* className);
-
-// EnumWindows procedure: `owner` is the window whose dialogs are closed.
-BOOL CALLBACK CloseOwnedDialogs(HWND window, LPARAM owner);

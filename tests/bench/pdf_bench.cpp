@@ -1,5 +1,6 @@
-// Benchmark of page imaging: the engine (CLead) and the PDF library doing exactly the per-page
-// steps of the destination dialog's ImagePage, then the steps of FinishDocument that touch the PDF.
+// Benchmark of page imaging: the engine (CLead) and the PDF library making the calls a print job
+// makes for each page (load, downscale for 75 dpi, temporary TIFF, a PDF page that shows it),
+// then the ones that finish the document (encryption, save).
 // Usage: pdf_bench MODE OUT.pdf PAGES... [--repeat N] [--encrypt 0|1] [--threads N] [--level N]
 // [--stages]
 //   MODE: colour300, bw300, colour75, bw75
@@ -82,7 +83,6 @@ int main(int argc, char** argv) {
     try {
         for (int r = 0; r < repeat; ++r) {
             for (const std::string& page : pages) {
-                // ImagePage steps 3 to 14.
                 if (lead.LoadImageFile(std::filesystem::path(page).wstring(), colour ? 0 : 1, 0,
                                        1) != 0) {
                     std::fprintf(stderr, "load failed: %s: %s\n", page.c_str(),

@@ -15,20 +15,38 @@ using ui::Size;
 
 const FrameMetrics kFrame{3, 3, 19};
 
-TEST(DialogGeometry, WindowFitsThePictureAtDesignScale) {
-    Scaling oneToOne({1920, 1080}, {640, 480}, false);
-    EXPECT_EQ(ui::DialogWindowSize({506, 250}, oneToOne, kFrame), (Size{512, 275}));
-    // A picture that failed to load leaves the frame and caption only.
-    EXPECT_EQ(ui::DialogWindowSize({0, 0}, oneToOne, kFrame), (Size{6, 25}));
+TEST(DialogGeometry, WindowIsThePictureScaledPlusFrameAndCaption) {
+    // Frame 3 on each side and a caption of 19: 6 wider, 25 higher than the scaled picture.
+    const struct {
+        Size screen;
+        bool scale;
+        Size picture, window;
+    } cases[] = {
+        {{1920, 1080}, false, {506, 250}, {512, 275}},  // at design scale whatever the screen
+        {{1920, 1080}, false, {0, 0}, {6, 25}},         // a picture that failed to load
+        {{1024, 768}, true, {506, 250}, {815, 425}},    // x 1.6: 809.6 truncates to 809
+        {{800, 600}, true, {506, 250}, {638, 337}},     // x 1.25: 632.5 and 312.5 truncate
+    };
+    for (const auto& c : cases) {
+        Scaling scaling(c.screen, {640, 480}, c.scale);
+        EXPECT_EQ(ui::DialogWindowSize(c.picture, scaling, kFrame), c.window)
+            << c.screen.width << " " << c.picture.width;
+    }
 }
 
-TEST(DialogGeometry, ScalingMultipliesFirstAndTruncates) {
+TEST(DialogGeometry, ScalingMultipliesFirstAndTruncatesTowardZero) {
+    // 1024 by 768 from a design of 640 by 480: every value times 1.6.
     Scaling scaled({1024, 768}, {640, 480}, true);
-    EXPECT_EQ(ui::DialogWindowSize({506, 250}, scaled, kFrame),
-              (Size{506 * 1024 / 640 + 6, 250 * 768 / 480 + 25}));
-    EXPECT_EQ(ui::ScalePlacement({7, 9, 101, 33}, scaled),
-              (ui::Placement{7 * 1024 / 640, 9 * 768 / 480, 101 * 1024 / 640, 33 * 768 / 480}));
-    EXPECT_EQ(ui::ScalePlacement({-7, 9, 101, 33}, scaled).x, -11);  // toward zero, not down
+    const struct {
+        ui::Placement design, screen;
+    } cases[] = {
+        {{7, 9, 101, 33}, {11, 14, 161, 52}},  // 11.2, 14.4, 161.6, 52.8
+        {{-7, 9, 0, 480}, {-11, 14, 0, 768}},  // -11.2 goes toward zero, not down
+        {{640, 1, 5, 3}, {1024, 1, 8, 4}},     // 1.6 and 4.8 truncate
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::ScalePlacement(c.design, scaled), c.screen)
+            << c.design.x << "," << c.design.y;
     // Sizes from a derived dialog's table must not overflow, nor a zero design size divide.
     EXPECT_EQ(Scaling({4000, 4000}, {1, 1}, true).X(INT_MAX), INT_MAX);
     EXPECT_EQ(Scaling({1024, 768}, {0, 0}, true).X(37), 37);
@@ -36,12 +54,27 @@ TEST(DialogGeometry, ScalingMultipliesFirstAndTruncates) {
 }
 
 TEST(DialogGeometry, PositionCentresInTheWorkAreaExtent) {
-    EXPECT_EQ(ui::DialogWindowPosition({0, 0, 1024, 738}, {512, 300}, 20), (Point{256, 209}));
-    // Only the extent counts: a work area below a top task bar gives the same place.
-    EXPECT_EQ(ui::DialogWindowPosition({0, 30, 1024, 768}, {512, 300}, 20), (Point{256, 209}));
-    // Odd sizes truncate each half on its own.
-    EXPECT_EQ(ui::DialogWindowPosition({0, 0, 1023, 737}, {511, 301}, 19),
-              (Point{511 - 255, 368 - 160}));
+    const struct {
+        Rect work;
+        Size window;
+        int caption;
+        Point at;
+    } cases[] = {
+        // 512 - 256, 369 - 160: the caption counts twice in the height.
+        {{0, 0, 1024, 738}, {512, 300}, 20, {256, 209}},
+        // Only the extent counts: a work area below a top task bar gives the same place, and one
+        // right of a left task bar is not moved right by it (400 - 256, 300 - 147).
+        {{0, 30, 1024, 768}, {512, 300}, 20, {256, 209}},
+        {{100, 0, 901, 601}, {512, 275}, 19, {144, 153}},
+        // Odd sizes truncate each half on its own: 511 - 255, 368 - 160.
+        {{0, 0, 1023, 737}, {511, 301}, 19, {256, 208}},
+        // A window larger than the work area starts left of and above it.
+        {{0, 0, 640, 480}, {800, 600}, 20, {-80, -70}},
+    };
+    for (const auto& c : cases) {
+        Point at = ui::DialogWindowPosition(c.work, c.window, c.caption);
+        EXPECT_EQ(at, c.at) << c.work.top << " " << c.work.right << " " << c.window.width;
+    }
 }
 
 TEST(DialogGeometry, ShapeIsTheClientAreaWithRoundedCorners) {
@@ -50,24 +83,24 @@ TEST(DialogGeometry, ShapeIsTheClientAreaWithRoundedCorners) {
     EXPECT_EQ(shape.CrossBar(), (Rect{3, 54, 508, 239}));
     EXPECT_EQ(shape.CrossPost(), (Rect{35, 22, 476, 271}));
     EXPECT_EQ(shape.CornerEllipse(0), (Rect{3, 22, 67, 86}));
+    EXPECT_EQ(shape.CornerEllipse(1), (Rect{444, 22, 508, 86}));
+    EXPECT_EQ(shape.CornerEllipse(2), (Rect{3, 207, 67, 271}));
     EXPECT_EQ(shape.CornerEllipse(3), (Rect{444, 207, 508, 271}));
 
-    const Rect& b = shape.bounds;
-    struct Case {
+    const struct {
         Point p;
         bool inside;
     } cases[] = {
-        {{b.left + 12, b.top + 12}, true},  // just inside the top-left arc
-        {{b.left + 8, b.top + 8}, false},   // just outside it
-        {{b.right - 13, b.top + 12}, true},    {{b.right - 9, b.top + 8}, false},
-        {{b.left + 12, b.bottom - 13}, true},  {{b.left + 8, b.bottom - 9}, false},
-        {{b.right - 13, b.bottom - 13}, true}, {{b.right - 9, b.bottom - 9}, false},
-        {{b.left, b.top + 32}, true},          {{b.left + 32, b.top}, true},
-        {{b.right - 1, b.bottom - 33}, true},  {{b.right, b.bottom - 33}, false},
-        {{b.left + 200, b.bottom - 1}, true},  {{b.left + 200, b.bottom}, false},
-        {{b.left - 1, b.top + 100}, false},    {{200, 10}, false},  // caption
+        {{15, 34}, true},   {{11, 30}, false},    // just inside the top-left arc, just outside it
+        {{495, 34}, true},  {{499, 30}, false},   // top right
+        {{15, 258}, true},  {{11, 262}, false},   // bottom left
+        {{495, 258}, true}, {{499, 262}, false},  // bottom right
+        {{3, 54}, true},    {{35, 22}, true},     // where the straight edges begin
+        {{507, 238}, true}, {{508, 238}, false},  // last column cut off
+        {{203, 270}, true}, {{203, 271}, false},  // last row cut off
+        {{2, 122}, false},  {{200, 10}, false},   // frame, caption
     };
-    for (const Case& c : cases) EXPECT_EQ(shape.Contains(c.p), c.inside) << c.p.x << "," << c.p.y;
+    for (const auto& c : cases) EXPECT_EQ(shape.Contains(c.p), c.inside) << c.p.x << "," << c.p.y;
 }
 
 TEST(DialogGeometry, ShapeWithoutRadiiIsThePlainRectangle) {

@@ -33,17 +33,12 @@ HBITMAP MakeSection(int width, int height, int bits, const std::vector<RGBQUAD>&
 // A 32-bit drawing surface, cleared to black.
 class Canvas {
 public:
-    Canvas(int width, int height) : dc_(::CreateCompatibleDC(nullptr)) {
-        bitmap_ = MakeSection(width, height, 32, {}, reinterpret_cast<void**>(&pixels_));
-        previous_ = ::SelectObject(dc_, bitmap_);
-        width_ = width;
-    }
-    ~Canvas() {
-        ::SelectObject(dc_, previous_);
-        ::DeleteObject(bitmap_);
-        ::DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
+    Canvas(int width, int height)
+        : dc_(::CreateCompatibleDC(nullptr)),
+          bitmap_(MakeSection(width, height, 32, {}, reinterpret_cast<void**>(&pixels_))),
+          selected_(dc_.get(), bitmap_.get()),
+          width_(width) {}
+    HDC dc() const { return dc_.get(); }
     // 0x00RRGGBB
     DWORD At(int x, int y) const {
         ::GdiFlush();
@@ -51,10 +46,11 @@ public:
     }
 
 private:
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ previous_;
+    // In this order: the bitmap is deselected before it is deleted, and both before the context.
     DWORD* pixels_ = nullptr;
+    fw::UniqueMemoryDc dc_;
+    fw::UniqueBitmap bitmap_;
+    fw::ScopedSelectObject selected_;
     int width_;
 };
 
@@ -93,12 +89,10 @@ TEST(Dib, TrueColourBitmapGetsTheHalftonePalette) {
     EXPECT_EQ(dib.header().bmBitsPixel, 24);
     EXPECT_EQ(dib.header().bmBits, pixels);
 
-    HDC screen = ::GetDC(nullptr);
-    HPALETTE halftone = ::CreateHalftonePalette(screen);
-    ::ReleaseDC(nullptr, screen);
-    std::vector<PALETTEENTRY> expected = Entries(halftone),
+    fw::ScopedWindowDc screen(nullptr);
+    fw::UniquePalette halftone(::CreateHalftonePalette(screen.get()));
+    std::vector<PALETTEENTRY> expected = Entries(halftone.get()),
                               got = Entries(dib.palette().GetSafeHandle());
-    ::DeleteObject(halftone);
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].peRed, expected[i].peRed) << i;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/handles.h"
 #include "framework/win_app.h"
 #include "tests/ui/skin_test_dialog.h"
 #include "ui/dialog_geometry.h"
@@ -70,12 +71,39 @@ LPARAM ClientPoint(int x, int y) {
     return MAKELPARAM(x, y);
 }
 
+// The work area, set for the life of the object and then put back.
+class ScopedWorkArea {
+public:
+    explicit ScopedWorkArea(RECT area) {
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &saved_, 0);
+        set_ = ::SystemParametersInfoW(SPI_SETWORKAREA, 0, &area, 0) != FALSE;
+    }
+    ~ScopedWorkArea() {
+        if (set_) ::SystemParametersInfoW(SPI_SETWORKAREA, 0, &saved_, 0);
+    }
+    ScopedWorkArea(const ScopedWorkArea&) = delete;
+    ScopedWorkArea& operator=(const ScopedWorkArea&) = delete;
+    bool set() const { return set_; }
+
+private:
+    RECT saved_{};
+    bool set_ = false;
+};
+
 class GraphicDialog : public ::testing::Test {
 protected:
+    // The expected numbers in these tests are worked out for the metrics of a fresh Wine prefix:
+    // a dialog frame of 3 by 3 pixels, a caption of 19, 96 dots per inch.
+    void SetUp() override {
+        ASSERT_EQ(::GetSystemMetrics(SM_CXDLGFRAME), 3);
+        ASSERT_EQ(::GetSystemMetrics(SM_CYDLGFRAME), 3);
+        ASSERT_EQ(::GetSystemMetrics(SM_CYCAPTION), 19);
+        fw::ScopedWindowDc screen(nullptr);
+        ASSERT_EQ(::GetDeviceCaps(screen.get(), LOGPIXELSY), 96);
+    }
+
     CWinApp app;
     ParentWnd parent;
-    ui::FrameMetrics frame{::GetSystemMetrics(SM_CXDLGFRAME), ::GetSystemMetrics(SM_CYDLGFRAME),
-                           ::GetSystemMetrics(SM_CYCAPTION)};
 
     // Drains what the tests posted, the way the program's loop would.
     void Pump() {
@@ -86,51 +114,63 @@ protected:
 };
 
 TEST_F(GraphicDialog, WindowFitsThePictureIsCentredAndCutToRoundedClientArea) {
+    // The 506 by 250 picture with frame and caption makes a window of 512 by 275. It is centred
+    // in the work area's extent, wherever the area starts, with the caption counted twice:
+    // left = width / 2 - 256 and top = height / 2 - (275 + 19) / 2, each half truncated.
+    const struct {
+        RECT work;
+        LONG left, top;
+    } cases[] = {
+        {{0, 0, 1024, 768}, 256, 237},
+        {{0, 30, 1024, 768}, 256, 222},  // below a top task bar: 738 high, not moved down by 30
+        {{100, 0, 901, 601}, 144, 153},  // odd extent 801 by 601, and not moved right by 100
+    };
+    for (const auto& c : cases) {
+        ScopedWorkArea work(c.work);
+        ASSERT_TRUE(work.set());
+        SkinTestDialog dialog(&parent);
+        ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
+        RECT window = WindowRect(dialog.m_hWnd), client{};
+        ::GetClientRect(dialog.m_hWnd, &client);
+        EXPECT_EQ(window.left, c.left) << c.work.right;
+        EXPECT_EQ(window.top, c.top) << c.work.right;
+        EXPECT_EQ(window.right - window.left, 512);
+        EXPECT_EQ(window.bottom - window.top, 275);
+        EXPECT_EQ(client.right, 506);
+        EXPECT_EQ(client.bottom, 250);
+        dialog.DestroyWindow();
+    }
+
     SkinTestDialog dialog(&parent);
     ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
-    HWND hwnd = dialog.m_hWnd;
-
-    RECT window = WindowRect(hwnd), client{};
-    ::GetClientRect(hwnd, &client);
-    EXPECT_EQ(window.right - window.left, 506 + 2 * frame.frameX);
-    EXPECT_EQ(window.bottom - window.top, 250 + 2 * frame.frameY + frame.caption);
-    EXPECT_EQ(client.right, 506);
-    EXPECT_EQ(client.bottom, 250);
-
-    RECT work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    ui::Point at = ui::DialogWindowPosition(
-        {work.left, work.top, work.right, work.bottom},
-        {window.right - window.left, window.bottom - window.top}, frame.caption);
-    EXPECT_EQ(window.left, at.x);
-    EXPECT_EQ(window.top, at.y);
-
-    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
-    ASSERT_NE(::GetWindowRgn(hwnd, region), ERROR);
+    fw::UniqueRegion region(::CreateRectRgn(0, 0, 0, 0));
+    ASSERT_NE(::GetWindowRgn(dialog.m_hWnd, region.get()), ERROR);
+    // The client area in window coordinates, less its last column and row: (3, 22) to (508, 271).
     RECT box{};
-    ::GetRgnBox(region, &box);
-    EXPECT_EQ(box.left, frame.frameX);
-    EXPECT_EQ(box.top, frame.frameY + frame.caption);
-    EXPECT_EQ(box.right - box.left, 505);
-    EXPECT_EQ(box.bottom - box.top, 249);
-    // Points just inside and just outside each rounded corner, and the platform's region agrees
-    // with the shape we describe.
-    ui::RoundedShape shape = ui::DialogShape({506, 250}, frame, 32, 32);
-    const ui::Rect& b = shape.bounds;
-    const ui::Point probes[] = {
-        {b.left + 12, b.top + 12},     {b.left + 7, b.top + 7},      {b.right - 13, b.top + 12},
-        {b.right - 8, b.top + 7},      {b.left + 12, b.bottom - 13}, {b.left + 7, b.bottom - 8},
-        {b.right - 13, b.bottom - 13}, {b.right - 8, b.bottom - 8},  {b.left + 250, b.top},
-        {b.left + 250, b.top - 1},                              // caption cut off
-        {b.right - 1, b.top + 100},    {b.right, b.top + 100},  // last column cut off
+    ::GetRgnBox(region.get(), &box);
+    EXPECT_EQ(box.left, 3);
+    EXPECT_EQ(box.top, 22);
+    EXPECT_EQ(box.right, 508);
+    EXPECT_EQ(box.bottom, 271);
+    // Points just inside and just outside each rounded corner (radius 32), and the platform's
+    // region agrees with the shape we describe.
+    ui::RoundedShape shape = ui::DialogShape({506, 250}, {3, 3, 19}, 32, 32);
+    const struct {
+        ui::Point p;
+        bool inside;
+    } probes[] = {
+        {{15, 34}, true},   {{10, 29}, false},    // top left
+        {{495, 34}, true},  {{500, 29}, false},   // top right
+        {{15, 258}, true},  {{10, 263}, false},   // bottom left
+        {{495, 258}, true}, {{500, 263}, false},  // bottom right
+        {{253, 22}, true},  {{253, 21}, false},   // caption cut off
+        {{507, 122}, true}, {{508, 122}, false},  // last column cut off
     };
-    for (size_t i = 0; i < std::size(probes); ++i) {
-        bool inside = i % 2 == 0;
-        EXPECT_EQ(::PtInRegion(region, probes[i].x, probes[i].y) != FALSE, inside)
-            << probes[i].x << "," << probes[i].y;
-        EXPECT_EQ(shape.Contains(probes[i]), inside) << probes[i].x << "," << probes[i].y;
+    for (const auto& probe : probes) {
+        EXPECT_EQ(::PtInRegion(region.get(), probe.p.x, probe.p.y) != FALSE, probe.inside)
+            << probe.p.x << "," << probe.p.y;
+        EXPECT_EQ(shape.Contains(probe.p), probe.inside) << probe.p.x << "," << probe.p.y;
     }
-    ::DeleteObject(region);
     dialog.DestroyWindow();
 }
 
@@ -146,10 +186,6 @@ TEST_F(GraphicDialog, LayoutRowsAndFontListsAreApplied) {
         EXPECT_EQ(r.bottom - r.top, row.height) << row.id;
     }
 
-    HDC screen = ::GetDC(nullptr);
-    int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    ASSERT_EQ(dpi, 96);
     LOGFONTW dialogFont{};
     ::GetObjectW(reinterpret_cast<HFONT>(dialog.SendMessage(WM_GETFONT)), sizeof(dialogFont),
                  &dialogFont);
@@ -178,7 +214,8 @@ TEST_F(GraphicDialog, LayoutRowsAndFontListsAreApplied) {
 TEST_F(GraphicDialog, ControlColoursFollowTheLists) {
     SkinTestDialog dialog(&parent);
     ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
-    HDC dc = ::CreateCompatibleDC(nullptr);
+    fw::UniqueMemoryDc memoryDc(::CreateCompatibleDC(nullptr));
+    HDC dc = memoryDc.get();
     const struct {
         int id;
         HGDIOBJ brush;  // null: whatever the default processing gives, but not these two
@@ -212,7 +249,6 @@ TEST_F(GraphicDialog, ControlColoursFollowTheLists) {
             EXPECT_EQ(::GetBkColor(dc), RGB(0, 0, 0));
         }
     }
-    ::DeleteDC(dc);
     dialog.DestroyWindow();
 }
 
@@ -347,19 +383,16 @@ TEST_F(GraphicDialog, BackgroundIsPaintedFromThePicture) {
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), 506, -250, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     DWORD* pixels = nullptr;
-    HBITMAP target = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS,
-                                        reinterpret_cast<void**>(&pixels), nullptr, 0);
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, target);
-    EXPECT_TRUE(dialog.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc)));
+    fw::UniqueBitmap target(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS,
+                                               reinterpret_cast<void**>(&pixels), nullptr, 0));
+    fw::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+    fw::ScopedSelectObject selected(dc.get(), target.get());
+    EXPECT_TRUE(dialog.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.get())));
     ::GdiFlush();
     auto at = [&](int x, int y) { return pixels[y * 506 + x] & 0xFFFFFF; };
     EXPECT_EQ(at(100, 20), 0xF3E2A5u);   // cream band
     EXPECT_EQ(at(230, 150), 0x00A03Cu);  // green square
     EXPECT_EQ(at(100, 150), 0x14286Eu);  // field
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    ::DeleteObject(target);
     dialog.DestroyWindow();
 }
 
@@ -367,11 +400,10 @@ TEST_F(GraphicDialog, MissingPictureLeavesOnlyTheFrame) {
     SkinTestDialog dialog(&parent, 999);
     ASSERT_TRUE(dialog.Create(IDD_SKIN_TEST, &parent));
     RECT window = WindowRect(dialog.m_hWnd);
-    EXPECT_EQ(window.right - window.left, 2 * frame.frameX);
-    EXPECT_EQ(window.bottom - window.top, 2 * frame.frameY + frame.caption);
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    EXPECT_TRUE(dialog.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc)));
-    ::DeleteDC(dc);
+    EXPECT_EQ(window.right - window.left, 6);
+    EXPECT_EQ(window.bottom - window.top, 25);
+    fw::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+    EXPECT_TRUE(dialog.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.get())));
     dialog.DestroyWindow();
 }
 

@@ -25,7 +25,7 @@ HWND CreateEmptyDialog(HWND owner, DLGPROC procedure, LPARAM parameter) {
 
 StandInPellacor::StandInPellacor() : ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     g_standIn = this;
-    thread_ = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
+    thread_.reset(CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
 }
 
 StandInPellacor::~StandInPellacor() {
@@ -37,20 +37,18 @@ StandInPellacor::~StandInPellacor() {
         if (!WaitUntilDone(5000)) {
             // The thread still uses this object: stop it rather than let it write into freed
             // memory.
-            TerminateThread(thread_, 1);
+            TerminateThread(thread_.get(), 1);
         }
     }
-    CloseHandle(thread_);
-    CloseHandle(ready_);
     g_standIn = nullptr;
 }
 
 bool StandInPellacor::WaitUntilReady(DWORD milliseconds) {
-    return WaitForSingleObject(ready_, milliseconds) == WAIT_OBJECT_0;
+    return WaitForSingleObject(ready_.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
 bool StandInPellacor::WaitUntilDone(DWORD milliseconds) {
-    return WaitForSingleObject(thread_, milliseconds) == WAIT_OBJECT_0;
+    return WaitForSingleObject(thread_.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
 std::vector<std::string> StandInPellacor::Events() {
@@ -106,7 +104,8 @@ void StandInPellacor::Run() {
                             nullptr, windowClass.hInstance, nullptr);
     dialog_ = CreateEmptyDialog(main_, DialogProc, 0);
     stranger_ = CreateEmptyDialog(nullptr, DialogProc, 0);
-    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, RecordPosted, nullptr, GetCurrentThreadId());
+    fw::UniqueWindowsHook hook(
+        SetWindowsHookExW(WH_GETMESSAGE, RecordPosted, nullptr, GetCurrentThreadId()));
 
     // The box is found (and reported ready) from inside its own modal loop.
     SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR timer, DWORD) {
@@ -114,7 +113,7 @@ void StandInPellacor::Run() {
         if (box == nullptr || g_standIn == nullptr) return;
         KillTimer(nullptr, timer);
         g_standIn->box_ = box;
-        SetEvent(g_standIn->ready_);
+        SetEvent(g_standIn->ready_.get());
     });
     MessageBoxA(dialog_, "Replace the existing file?", "Stand-in question", MB_OK);
     Record("box returned");
@@ -123,7 +122,7 @@ void StandInPellacor::Run() {
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
     Record("loop ended");
 
-    UnhookWindowsHookEx(hook);
+    hook.reset();
     for (HWND window : {stranger_, dialog_, main_}) {
         if (IsWindow(window)) DestroyWindow(window);
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/handles.h"
+
 // A thread that stands in for a running Pellacor: a hidden main window of Pellacor's class,
 // a modeless dialog that the window owns, a message box that the dialog owns, and one more
 // dialog that belongs to nobody. It records, in the order its queue delivers them, the
@@ -33,8 +35,8 @@ private:
     void Record(const std::string& event);
     const char* NameOf(HWND window);
 
-    HANDLE ready_;
-    HANDLE thread_ = nullptr;
+    fw::UniqueKernelHandle ready_;
+    fw::UniqueKernelHandle thread_;
     HWND main_ = nullptr, dialog_ = nullptr, stranger_ = nullptr;
     std::atomic<HWND> box_{nullptr};  // found on the stand-in thread
     std::mutex mutex_;

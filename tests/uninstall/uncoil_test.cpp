@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/handles.h"
 #include "tests/support/processes.h"
 #include "tests/uninstall/stand_in_pellacor.h"
 
@@ -37,16 +38,14 @@ bool InstallPrinter() {
     printer.pDriverName = Name();
     printer.pPrintProcessor = processor;
     printer.pDatatype = dataType;
-    HANDLE handle = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&printer));
-    if (handle == nullptr) return false;
-    ClosePrinter(handle);
-    return true;
+    fw::UniquePrinter handle(AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&printer)));
+    return static_cast<bool>(handle);
 }
 
 bool PrinterExists() {
     HANDLE handle = nullptr;
     if (!OpenPrinterA(Name(), &handle, nullptr)) return false;
-    ClosePrinter(handle);
+    fw::UniquePrinter opened(handle);
     return true;
 }
 
