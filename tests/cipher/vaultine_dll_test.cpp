@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher/base64.h"
 #include "tests/support/message_box_answerer.h"
 #include "tests/support/processes.h"
 
@@ -29,6 +30,28 @@ std::string WithoutLineBreaks(std::string text) {
         std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
         text.end());
     return text;
+}
+
+std::string Printable(const std::vector<uint8_t>& bytes) {
+    return Base64Encode(bytes.data(), bytes.size(), 76);
+}
+
+uint32_t Uint32At(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= uint32_t{bytes[at + i]} << (8 * i);
+    return value;
+}
+
+// Where the six length fields of a protected record lie: description, salt, HMAC key, second
+// HMAC key, data, signature; two 4-byte values follow the description and the HMAC key.
+std::vector<size_t> LengthFields(const std::vector<uint8_t>& record) {
+    std::vector<size_t> fields;
+    size_t at = 44;
+    for (size_t valuesAfter : {8u, 0u, 8u, 0u, 0u, 0u}) {
+        fields.push_back(at);
+        at += 4 + Uint32At(record, at) + valuesAfter;
+    }
+    return fields;
 }
 
 class VaultineDll : public ::testing::Test {
@@ -103,6 +126,59 @@ TEST_F(VaultineDll, DamagedTextRestoresToEmptyAfterShowingTheError) {
         const std::vector<std::wstring> texts = boxes_.Texts();
         ASSERT_EQ(texts.size(), 1u) << damaged;
         EXPECT_FALSE(texts[0].empty()) << "the box shows the system's message";
+    }
+}
+
+// Wine's service reads past a record whose lengths claim more than it holds and faults, taking
+// the caller with it: none of these may reach it, and the process goes on to restore a good text.
+TEST_F(VaultineDll, TextsThatAreNoProtectedRecordAreRefusedAndTheProcessGoesOn) {
+    const std::string good = Encrypt("still here");
+    const std::vector<uint8_t> record = Base64Decode(good);
+    ASSERT_EQ(Printable(record), good);
+
+    // What the service shows for a record of the right shape that it cannot use.
+    std::vector<uint8_t> wrongVersion = record;
+    wrongVersion[0] ^= 2;
+    EXPECT_EQ(Decrypt(Printable(wrongVersion)), "");
+    const std::vector<std::wstring> refusal = boxes_.Texts();
+    ASSERT_EQ(refusal.size(), 1u);
+    ASSERT_FALSE(refusal[0].empty());
+
+    struct Case {
+        std::string what, text;
+    };
+    const std::vector<uint8_t> ones767(767, 0xFF);
+    std::string ones767Text = Base64Encode(ones767.data(), ones767.size());
+    ones767Text.pop_back();  // its "=" would not fit the buffer; the text decodes the same
+    std::vector<Case> cases = {
+        {"64 '/', that is 48 bytes of 0xFF", std::string(64, '/')},
+        {"1023 '/'", std::string(1023, '/')},
+        {"767 bytes of 0xFF", ones767Text},
+        {"record cut short by one byte", Printable({record.begin(), record.end() - 1})},
+        {"record with one byte appended", Printable([&] {
+             std::vector<uint8_t> longer = record;
+             longer.push_back(0);
+             return longer;
+         }())},
+    };
+    const std::vector<size_t> fields = LengthFields(record);
+    ASSERT_EQ(fields.back() + 4 + Uint32At(record, fields.back()), record.size());
+    for (size_t at : fields) {
+        for (uint32_t claim : {Uint32At(record, at) + 1, 0xFFFFFFFFu}) {
+            std::vector<uint8_t> lying = record;
+            for (int i = 0; i < 4; ++i) lying[at + i] = uint8_t(claim >> (8 * i));
+            cases.push_back(
+                {"length at " + std::to_string(at) + " raised to " + std::to_string(claim),
+                 Printable(lying)});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.text.size(), 1023u);
+        boxes_.Clear();
+        EXPECT_EQ(Decrypt(c.text), "");
+        EXPECT_EQ(boxes_.Texts(), refusal) << "refused like any record the service cannot use";
+        EXPECT_EQ(Decrypt(good), "still here");
     }
 }
 

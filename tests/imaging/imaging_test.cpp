@@ -303,33 +303,53 @@ TEST(TiffReader, TruncatedAndLyingFilesFailCleanly) {
         std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
         imaging::ReadTiff(cut, image, error);  // may fail or read a damaged strip: must not crash
     }
-    // An image of 100000 x 100000 pixels claimed by a tiny file.
+    // Images claimed by a tiny file: 100000 x 100000 pixels are over the engine's 2 GB cap;
+    // 20000 x 20000 (1.2 GB) are under it, and only the file's size tells that they are a lie.
     const std::vector<uint8_t> file = testimg::WriteRgbTiff(
         dir.path / "one.tif", 1, 1, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL, [](int, int) {
             return Rgb{0, 0, 0};
         });
     ASSERT_FALSE(file.empty());
-    // Walk the first directory and make ImageWidth and ImageLength LONG 100000.
-    std::vector<uint8_t> lying = file;
-    uint32_t ifd = 0;
-    std::memcpy(&ifd, lying.data() + 4, 4);
-    uint16_t count = 0;
-    std::memcpy(&count, lying.data() + ifd, 2);
-    int patched = 0;
-    for (uint16_t i = 0; i < count; ++i) {
-        uint8_t* e = lying.data() + ifd + 2 + 12 * i;
-        uint16_t tag = 0;
-        std::memcpy(&tag, e, 2);
-        if (tag == 256 || tag == 257) {
-            const uint16_t longType = 4;
-            const uint32_t huge = 100000;
-            std::memcpy(e + 2, &longType, 2);
-            std::memcpy(e + 8, &huge, 4);
-            ++patched;
+    const struct {
+        uint32_t huge;
+        const char* error;
+    } claims[] = {{100000, "TIFF image empty or too large"},
+                  {20000, "TIFF image larger than its data can hold"}};
+    for (const auto& [huge, expected] : claims) {
+        // Walk the first directory and make ImageWidth and ImageLength LONG `huge`.
+        std::vector<uint8_t> lying = file;
+        uint32_t ifd = 0;
+        std::memcpy(&ifd, lying.data() + 4, 4);
+        uint16_t count = 0;
+        std::memcpy(&count, lying.data() + ifd, 2);
+        int patched = 0;
+        for (uint16_t i = 0; i < count; ++i) {
+            uint8_t* e = lying.data() + ifd + 2 + 12 * i;
+            uint16_t tag = 0;
+            std::memcpy(&tag, e, 2);
+            if (tag == 256 || tag == 257) {
+                const uint16_t longType = 4;
+                std::memcpy(e + 2, &longType, 2);
+                std::memcpy(e + 8, &huge, 4);
+                ++patched;
+            }
         }
+        ASSERT_EQ(patched, 2);
+        EXPECT_FALSE(imaging::ReadTiff(lying, image, error)) << huge;
+        EXPECT_EQ(error, expected);
     }
-    ASSERT_EQ(patched, 2);
-    EXPECT_FALSE(imaging::ReadTiff(lying, image, error));
+}
+
+// Found by fuzzing: 183 bytes of Group 4 claiming 8205 x 34567 pixels made the reader allocate
+// over a gigabyte and decode for seconds. Refused before any pixels are allocated.
+TEST(TiffReader, FuzzedFileClaimingAHugeBilevelPageIsRefusedBeforeItsPixels) {
+    const std::vector<uint8_t> file =
+        testimg::ReadFile(std::filesystem::path(IMAGING_FIXTURES) / "g4-claims-8205x34567.tif");
+    ASSERT_EQ(file.size(), 183u);
+    Image image;
+    std::string error;
+    EXPECT_FALSE(imaging::ReadTiff(file, image, error));
+    EXPECT_EQ(error, "TIFF image larger than its data can hold");
 }
 
 // A grey image whose quarter is known: 6 x 5 pixels give 2 x 2, the last column from 2 source

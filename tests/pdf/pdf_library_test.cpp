@@ -1,5 +1,6 @@
 // The PDF library facade, checked by independent readers: qpdf --check, pdfinfo, pdfimages and
-// pdftoppm (natively; under Wine the in-process checks run alone).
+// pdftoppm. Those are Linux programs: under Wine each test runs its in-process checks and then
+// reports itself skipped where the readers would start.
 #include "pdf/pdf_library.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifndef _WIN32
-constexpr bool kTools = true;
-#else
-constexpr bool kTools = false;
-#endif
-
 // Runs a command, returns its standard output (and its exit status in `status`).
 std::string Shell(const std::string& command, int* status = nullptr) {
 #ifndef _WIN32
@@ -49,11 +44,30 @@ std::string Shell(const std::string& command, int* status = nullptr) {
     if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return out;
 #else
-    (void)command;
+    ADD_FAILURE() << "no shell under Wine for: " << command;
     if (status) *status = -1;
     return {};
 #endif
 }
+
+#ifndef _WIN32
+void ExpectReadersInstalled() {
+    for (const char* reader : {"qpdf --version", "pdfinfo -v", "pdfimages -v", "pdftoppm -v"}) {
+        int status = 0;
+        const std::string out = Shell(reader, &status);
+        ASSERT_EQ(status, 0) << "needed natively, and missing or broken: " << reader << "\n" << out;
+    }
+}
+#endif
+
+// Where a test goes on to the independent readers: natively each must be installed, under Wine
+// the test stops here and says so.
+#ifndef _WIN32
+#define START_READERS() ASSERT_NO_FATAL_FAILURE(ExpectReadersInstalled())
+#else
+#define START_READERS() \
+    GTEST_SKIP() << "in-process checks done; qpdf and poppler check the output natively"
+#endif
 
 // pdfinfo aligns its columns with runs of blanks: one blank stands for any run.
 std::string Squeeze(const std::string& s) {
@@ -68,7 +82,6 @@ std::string Q(const fs::path& p) {
 }
 
 void ExpectQpdfCheck(const fs::path& pdf, const std::string& password = "") {
-    if (!kTools) return;
     int status = 0;
     const std::string out =
         Shell("qpdf --check " + (password.empty() ? "" : "--password=" + password + " ") + Q(pdf),
@@ -153,6 +166,9 @@ TEST(PdfLibrary, PageSizesComeFromTheFormNameAndLandscapeTurnsThem) {
         {"B5 (JIS) Landscape", 257, 182, "728.504 x 515.90"},
         {"No Such Form", 215.9, 279.4, "612 x 792 pts (letter)"},  // the default size stays
     };
+    auto saved = [&](const Case& c) {
+        return dir.path / ("size" + std::to_string(&c - cases) + ".pdf");
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
         PdfLibrary pdf;
@@ -162,13 +178,14 @@ TEST(PdfLibrary, PageSizesComeFromTheFormNameAndLandscapeTurnsThem) {
         EXPECT_EQ(pdf.SetPageSize(c.form), 1);
         EXPECT_NEAR(pdf.PageWidth(), c.w, 0.01);
         EXPECT_NEAR(pdf.PageHeight(), c.h, 0.01);
-        const fs::path out = dir.path / "size.pdf";
-        ASSERT_EQ(pdf.SaveToFile(out), 1) << pdf.LastError();
-        ExpectQpdfCheck(out);
-        if (kTools) {
-            const std::string info = Shell("pdfinfo " + Q(out));
-            EXPECT_NE(info.find(c.pdfinfo), std::string::npos) << info;
-        }
+        ASSERT_EQ(pdf.SaveToFile(saved(c)), 1) << pdf.LastError();
+    }
+    START_READERS();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        ExpectQpdfCheck(saved(c));
+        const std::string info = Shell("pdfinfo " + Q(saved(c)));
+        EXPECT_NE(info.find(c.pdfinfo), std::string::npos) << info;
     }
 }
 
@@ -261,14 +278,21 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
              return pal[(x / 8 + y / 8) % 4];
          }},
     };
+    auto saved = [&](const ImageCase& c) {
+        return dir.path / ("one" + std::to_string(&c - cases) + ".pdf");
+    };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path image = dir.path / "image.tif", out = dir.path / "one.pdf";
+        const fs::path image = dir.path / "image.tif";
         c.make(image);
         PdfLibrary pdf;
-        MakeOnePage(pdf, image, c.width, c.height, 300, out);
+        MakeOnePage(pdf, image, c.width, c.height, 300, saved(c));
+    }
+    START_READERS();
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = saved(c);
         ExpectQpdfCheck(out);
-        if (!kTools) continue;
         const std::vector<std::string> row = FirstImageRow(out);
         ASSERT_GE(row.size(), 9u);
         EXPECT_EQ(row[3], std::to_string(c.width));
@@ -308,7 +332,6 @@ TEST(PdfLibrary, AnImageTwiceThePaperIsDrawnCentredWithEqualOverhangs) {
     testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, testimg::Pattern));
     PdfLibrary pdf;
     MakeOnePage(pdf, bmp, 510, 660, 30, out);
-    ExpectQpdfCheck(out);
     // Read the page's drawing back with qpdf: 1224 x 1584 points placed at (-306, -396).
     QPDF q;
     q.processFile(out.string().c_str());
@@ -331,6 +354,8 @@ TEST(PdfLibrary, AnImageTwiceThePaperIsDrawnCentredWithEqualOverhangs) {
     EXPECT_NEAR(f, -396, 0.01);
     EXPECT_EQ(b, 0);
     EXPECT_EQ(c, 0);
+    START_READERS();
+    ExpectQpdfCheck(out);
 }
 
 // A small encrypted document made by this library.
@@ -353,20 +378,13 @@ void MakeEncrypted(const fs::path& out, const fs::path& dir, int strength, const
 
 TEST(PdfLibrary, EncryptsWithRc4At40And128Bits) {
     testimg::TempDir dir;
+    auto saved = [&](int strength) {
+        return dir.path / ("secret" + std::to_string(strength) + ".pdf");
+    };
     for (int strength : {0, 1}) {
         SCOPED_TRACE(strength);
-        const fs::path out = dir.path / "secret.pdf";
+        const fs::path out = saved(strength);
         MakeEncrypted(out, dir.path, strength, "geheim", "geheim");
-        ExpectQpdfCheck(out, "geheim");
-        if (kTools) {
-            const std::string enc = Shell("qpdf --show-encryption --password=geheim " + Q(out));
-            EXPECT_NE(enc.find(strength == 0 ? "R = 2" : "R = 3"), std::string::npos) << enc;
-            const std::string info = Shell("pdfinfo -upw geheim " + Q(out));
-            EXPECT_NE(info.find("yes (print:yes copy:yes change:yes addNotes:yes algorithm:RC4)"),
-                      std::string::npos)
-                << info;
-            EXPECT_NE(Shell("pdfinfo " + Q(out)).find("Incorrect password"), std::string::npos);
-        }
         // The key length as a reader finds it in the encryption dictionary (40 when absent).
         QPDF q;
         q.processFile(out.string().c_str(), "geheim");
@@ -380,6 +398,19 @@ TEST(PdfLibrary, EncryptsWithRc4At40And128Bits) {
         EXPECT_EQ(pdf.TestPassword("wrong"), 0);
         EXPECT_EQ(pdf.TestPassword(""), 0);
         EXPECT_EQ(pdf.TestPassword("geheim"), 2);  // owner and user are the same
+    }
+    START_READERS();
+    for (int strength : {0, 1}) {
+        SCOPED_TRACE(strength);
+        const fs::path out = saved(strength);
+        ExpectQpdfCheck(out, "geheim");
+        const std::string enc = Shell("qpdf --show-encryption --password=geheim " + Q(out));
+        EXPECT_NE(enc.find(strength == 0 ? "R = 2" : "R = 3"), std::string::npos) << enc;
+        const std::string info = Shell("pdfinfo -upw geheim " + Q(out));
+        EXPECT_NE(info.find("yes (print:yes copy:yes change:yes addNotes:yes algorithm:RC4)"),
+                  std::string::npos)
+            << info;
+        EXPECT_NE(Shell("pdfinfo " + Q(out)).find("Incorrect password"), std::string::npos);
     }
 }
 
@@ -452,14 +483,13 @@ TEST(PdfLibrary, AppendingToAnEncryptedFileMergesThePagesInOrderWithoutItsEncryp
     ASSERT_EQ(pdf.SaveToFile(out), 1) << pdf.LastError();
     EXPECT_EQ(pdf.ReleaseDocument(loaded), 1);
     EXPECT_EQ(pdf.DocumentCount(), 0);
+    START_READERS();
     ExpectQpdfCheck(out);
-    if (kTools) {
-        const std::string info = Squeeze(Shell("pdfinfo -f 1 -l 3 " + Q(out)));
-        for (const char* line : {"Pages: 3", "Encrypted: no", "Page 1 size: 612 x 792",
-                                 "Page 2 size: 595.276 x 841.89", "Page 3 size: 1008 x 612"})
-            EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
-        EXPECT_NE(Shell("pdfimages -list " + Q(out)).find("\n   3 "), std::string::npos);
-    }
+    const std::string info = Squeeze(Shell("pdfinfo -f 1 -l 3 " + Q(out)));
+    for (const char* line : {"Pages: 3", "Encrypted: no", "Page 1 size: 612 x 792",
+                             "Page 2 size: 595.276 x 841.89", "Page 3 size: 1008 x 612"})
+        EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+    EXPECT_NE(Shell("pdfimages -list " + Q(out)).find("\n   3 "), std::string::npos);
 }
 
 TEST(PdfLibrary, AFailedSaveReportsFailureAndLeavesTheTargetAsItWas) {
@@ -520,11 +550,14 @@ TEST(PdfLibrary, UnicodeFileNamesWorkForImagesLoadingAndSaving) {
     PdfLibrary pdf;
     MakeOnePage(pdf, bmp, 16, 16, 300, pdfPath);
     ASSERT_TRUE(fs::exists(pdfPath));
-    ExpectQpdfCheck(pdfPath);
+    const fs::path first = folder / fs::u8path(u8"Erste-最初.pdf");
+    fs::copy_file(pdfPath, first);
     PdfLibrary again;
     ASSERT_EQ(again.LoadFromFile(pdfPath), 1) << again.LastError();
     EXPECT_EQ(again.TestPassword(""), 3);
     ASSERT_EQ(again.SaveToFile(pdfPath), 1) << again.LastError();  // in place over itself
+    START_READERS();
+    ExpectQpdfCheck(first);
     ExpectQpdfCheck(pdfPath);
 }
 
@@ -547,11 +580,11 @@ TEST(PdfLibrary, DocumentsBuiltSideBySideStaySeparate) {
             ASSERT_GT(pdf.AddImageFromFile(bmp, 1), 0);
             ASSERT_EQ(pdf.DrawImage(10, 10, 50, 50), 1);
         }
+    auto saved = [&](int doc) { return dir.path / ("doc" + std::to_string(doc) + ".pdf"); };
     for (int doc : {a, b}) {
         pdf.SelectDocument(doc);
-        const fs::path out = dir.path / ("doc" + std::to_string(doc) + ".pdf");
+        const fs::path out = saved(doc);
         ASSERT_EQ(pdf.SaveToFile(out), 1);
-        ExpectQpdfCheck(out);
         QPDF q;
         q.processFile(out.string().c_str());
         EXPECT_EQ(QPDFPageDocumentHelper(q).getAllPages().size(), doc == a ? 3u : 2u);
@@ -559,6 +592,8 @@ TEST(PdfLibrary, DocumentsBuiltSideBySideStaySeparate) {
     }
     EXPECT_EQ(pdf.SelectedDocument(), 0);
     EXPECT_EQ(pdf.AddImageFromFile(bmp, 1), 0);  // no document: a failure, not a crash
+    START_READERS();
+    for (int doc : {a, b}) ExpectQpdfCheck(saved(doc));
 }
 
 }  // namespace

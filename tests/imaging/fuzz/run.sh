@@ -29,6 +29,9 @@ if [ -x $convert ]; then
 fi
 for t in ${FUZZ_TARGETS:-bmp tiff}; do
   echo "== ${t}_fuzz for ${secs}s"
+  # Past finds seed the TIFF run; libFuzzer writes new inputs only to the first folder.
+  seeds=()
+  [ "$t" = tiff ] && seeds=("$here/../fixtures")
   "$work/${t}_fuzz" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
-    "$work/$t-corpus" 2>&1 | grep -E 'stat::number_of_executed_units|Done|ERROR|SUMMARY|crash-' || true
+    "$work/$t-corpus" "${seeds[@]}" 2>&1 | grep -E 'stat::number_of_executed_units|Done|ERROR|SUMMARY|crash-' || true
 done
