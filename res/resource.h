@@ -16,5 +16,6 @@
 #define IDS_MAIL_BODY 112
 #define IDS_ENCRYPTING 113
 
+// Commands of the hidden frame's menu.
 #define IDC_MENU_OPEN_TEST_DIALOG 133
 #define IDC_MENU_CLOSE_TEST_DIALOG 134
