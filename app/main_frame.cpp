@@ -1,16 +1,17 @@
 #include "app/main_frame.h"
 
 #include <cstring>
-#include <memory>
 
+#include "app/job_queue.h"
 #include "app/mail_delivery.h"
 #include "app/pellacor_app.h"
+#include "app/pipe_name.h"
 #include "app/pipe_packet.h"
 #include "app/pipe_server.h"
 #include "common/messages.h"
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
-    cs.lpszClass = g_className.c_str();
+    cs.lpszClass = className_.c_str();
     return CFrameWnd::PreCreateWindow(cs);
 }
 
@@ -42,15 +43,10 @@ BOOL CMainFrame::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, 
 
 int CMainFrame::OnCreate(LPCREATESTRUCTW cs) {
     if (CFrameWnd::OnCreate(cs) == -1) return -1;
-    g_mainWindow = m_hWnd;
-    // The thread gets its own copy of the pipe name: the window handle stays the only thing
-    // the threads share.
-    auto pipeName = std::make_unique<std::wstring>(SessionPipeName());
-    HANDLE thread = ::CreateThread(nullptr, 0, &PipeServerThread, pipeName.get(), 0, nullptr);
-    if (thread == nullptr) return -1;
-    pipeName.release();
-    ::CloseHandle(thread);
-    return 0;
+    // Made before the server thread exists, and handed to it with everything else it uses.
+    packetToken_ = NewPacketToken();
+    if (packetToken_ == 0) return -1;
+    return StartPipeServer({SessionPipeName(className_), m_hWnd, packetToken_}) ? 0 : -1;
 }
 
 BOOL CMainFrame::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -69,20 +65,23 @@ BOOL CMainFrame::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
     }
 }
 
-LRESULT CMainFrame::OnJobPacket(WPARAM, LPARAM lParam) {
-    if (lParam == 0) return 0;
+LRESULT CMainFrame::OnJobPacket(WPARAM wParam, LPARAM lParam) {
+    // Any process can send this message number with any address; only our pipe threads know
+    // the token, and only their packets are read.
+    if (wParam != packetToken_ || lParam == 0) return 0;
+    // The job queue gets a copy of its own: the sender's buffer is lent for this call only.
     PipePacket packet;
     std::memcpy(&packet, reinterpret_cast<const void*>(lParam), sizeof packet);
-    // No job queue yet: every command is refused.
-    return 0;
+    return DispatchJobPacket(packet);
 }
 
 LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (data == nullptr || data->cbData != kPipePacketSize || data->lpData == nullptr) return 0;
+    // The system's copy may sit at any alignment.
     PipePacket packet;
     std::memcpy(&packet, data->lpData, sizeof packet);
-    return 0;
+    return DispatchJobPacket(packet);
 }
 
 LRESULT CMainFrame::OnSendMail(WPARAM, LPARAM lParam) {

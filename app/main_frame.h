@@ -2,12 +2,17 @@
 #pragma once
 
 #include <list>
+#include <string>
+#include <utility>
 
 #include "common/lumo_info_packet.h"
 #include "framework/frame_wnd.h"
 
 class CMainFrame : public CFrameWnd {
 public:
+    // `className`: the registered class the frame is made of, also the stem of the pipe's name.
+    explicit CMainFrame(std::wstring className) : className_(std::move(className)) {}
+
     BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                   int width, int height, HWND parent, HMENU menu, LPVOID param = nullptr) override;
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
@@ -16,8 +21,13 @@ public:
 
 protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    // Starts the pipe server; -1 (no frame) when it cannot be started.
     int OnCreate(LPCREATESTRUCTW cs) override;
     LRESULT OnJobPacket(WPARAM wParam, LPARAM lParam);
     LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
     LRESULT OnSendMail(WPARAM wParam, LPARAM lParam);
+
+private:
+    const std::wstring className_;
+    WPARAM packetToken_ = 0;  // what our pipe threads put in every UM_JOBPACKET's WPARAM
 };

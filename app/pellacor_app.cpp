@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "app/class_name.h"
 #include "app/main_frame.h"
 #include "app/watchdog.h"
 #include "common/browser.h"
@@ -12,9 +11,6 @@
 #include "common/trace.h"
 #include "framework/wnd.h"
 #include "res/resource.h"
-
-std::wstring g_className;
-HWND g_mainWindow = nullptr;
 
 CPellacorApp* GetPellacorApp() {
     return static_cast<CPellacorApp*>(AfxGetApp());
@@ -29,7 +25,7 @@ void CPellacorApp::LogTrace(const wchar_t* text, int level) {
 }
 
 BOOL CPellacorApp::IsFirstInstance() {
-    return instance_.Claim(g_className);
+    return instance_.Claim(className_);
 }
 
 void CPellacorApp::OpenUrlInBrowser(const wchar_t* url, HWND owner) {
@@ -73,7 +69,6 @@ BOOL CPellacorApp::WriteSetting(const settings::NumberValue& value, DWORD number
 }
 
 BOOL CPellacorApp::InitInstance() {
-    if (g_className.empty()) g_className = kPellacorClassName;
     if (!IsFirstInstance()) return FALSE;
 
     // Paired with ExitInstance's uninitialisation, which a second instance never reaches here.
@@ -86,11 +81,11 @@ BOOL CPellacorApp::InitInstance() {
     wc.hIcon = ::LoadIconW(m_hInstance, MAKEINTRESOURCEW(IDR_MAINFRAME));
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = g_className.c_str();
+    wc.lpszClassName = className_.c_str();
     if (!::RegisterClassW(&wc)) return FALSE;
     classRegistered = 1;
 
-    auto* frame = new CMainFrame;
+    auto* frame = new CMainFrame(className_);
     // A frame that fails to load has already deleted itself.
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) return FALSE;
 
@@ -109,7 +104,7 @@ int CPellacorApp::ExitInstance() {
     // cannot be unregistered.
     // Not the main window any more first, or its destruction would post another quit.
     if (CWnd* frame = std::exchange(m_pMainWnd, nullptr)) frame->DestroyWindow();
-    if (classRegistered) ::UnregisterClassW(g_className.c_str(), m_hInstance);
+    if (classRegistered) ::UnregisterClassW(className_.c_str(), m_hInstance);
     classRegistered = 0;
     if (std::exchange(comInitialized_, false)) ::CoUninitialize();
     return CWinApp::ExitInstance();

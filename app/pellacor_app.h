@@ -4,17 +4,12 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
+#include "app/class_name.h"
 #include "app/instance.h"
 #include "common/settings.h"
 #include "framework/win_app.h"
-
-// "PellacorClassName": the frame's window class, the stem of the pipe name, and what a second
-// start looks for.
-extern std::wstring g_className;
-// The hidden frame's handle: written once, before the pipe server starts; read by the pipe
-// threads to know where packets go.
-extern HWND g_mainWindow;
 
 class CPellacorApp : public CWinApp {
 public:
@@ -22,6 +17,10 @@ public:
 
     BOOL InitInstance() override;
     int ExitInstance() override;
+
+    // The frame's window class, the stem of the pipe name, and what a second start looks for:
+    // kPellacorClassName unless another is set before InitInstance (tests run side by side).
+    void SetWindowClassName(std::wstring className) { className_ = std::move(className); }
 
     // TRUE when this is the desktop's only Pellacor; otherwise brings the running one forward.
     BOOL IsFirstInstance();
@@ -48,6 +47,7 @@ public:
     BYTE classRegistered = 0;
 
 private:
+    std::wstring className_ = kPellacorClassName;
     CSingleInstance instance_;
     bool comInitialized_ = false;
 };

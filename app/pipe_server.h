@@ -15,11 +15,19 @@ inline DWORD PipeOpenMode(bool firstInstance) {
     return PIPE_ACCESS_DUPLEX | (firstInstance ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
 }
 
-// "\\.\pipe\" + the class name + this process's session id.
-std::wstring SessionPipeName();
+// Everything the pipe threads use, handed to them when they start.
+struct PipeServerSettings {
+    std::wstring pipeName;
+    // Gets every packet as UM_JOBPACKET (LPARAM: the packet; the result goes into the reply).
+    HWND window = nullptr;
+    // The WPARAM of every UM_JOBPACKET: any process can send that message number, and the
+    // window reads the packet only when the token is there.
+    WPARAM packetToken = 0;
+};
 
-// Creates instances of the named pipe and accepts clients for as long as the main window
-// exists. Takes ownership of `pipeName`, a heap std::wstring from SessionPipeName().
-DWORD WINAPI PipeServerThread(LPVOID pipeName);
-// Serves one connected client; owns and closes the pipe handle it is given.
-DWORD WINAPI InstanceThreadProcessComm(LPVOID pipe);
+// A random non-zero token for one run, or 0 when no random bytes could be had.
+WPARAM NewPacketToken();
+
+// Starts the thread that creates instances of the pipe and accepts clients for as long as the
+// window exists; false when the thread could not be started.
+bool StartPipeServer(const PipeServerSettings& settings);

@@ -8,10 +8,17 @@ INT_PTR CALLBACK FrameworkDlgProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
     if (message != WM_INITDIALOG) return FALSE;
     auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(hwnd));
     if (dialog == nullptr) return TRUE;
+    const bool modal = dialog->m_modal;
     try {
         return dialog->OnInitDialog();
     } catch (...) {
-        return TRUE;
+        // WM_INITDIALOG has no failure value: a dialog that could not set itself up is ended
+        // before it shows, so that DoModal returns -1 and Create FALSE.
+        if (modal)
+            ::EndDialog(hwnd, -1);
+        else
+            ::DestroyWindow(hwnd);
+        return FALSE;
     }
 }
 
@@ -23,7 +30,8 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
                                      m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr,
                                      &FrameworkDlgProc, 0);
     UnhookWindowCreate();
-    return hwnd != nullptr;
+    // A dialog that failed to initialise has already been destroyed and detached.
+    return hwnd != nullptr && m_hWnd == hwnd;
 }
 
 INT_PTR CDialog::DoModal() {

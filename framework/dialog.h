@@ -10,9 +10,11 @@ public:
         : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
     // Modeless: creates the (initially hidden or visible, as the template says) dialog window.
+    // FALSE when it could not be created or OnInitDialog threw.
     virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
     // Modal: runs the dialog until EndDialog; owner is the parent or else the main window's
-    // last active pop-up. Returns the EndDialog value, or -1 when it could not be created.
+    // last active pop-up. Returns the EndDialog value, or -1 when it could not be created or
+    // OnInitDialog threw.
     virtual INT_PTR DoModal();
     void EndDialog(int result);
 

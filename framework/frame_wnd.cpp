@@ -1,11 +1,21 @@
 #include "framework/frame_wnd.h"
 
+#include "framework/handles.h"
 #include "framework/message_box.h"
 #include "framework/win_app.h"
 
 namespace {
+
 constexpr wchar_t kDefaultFrameClass[] = L"FrameworkFrame";
-}
+
+struct MenuTraits {
+    static HMENU Invalid() { return nullptr; }
+    static bool IsValid(HMENU h) { return h != nullptr; }
+    static void Close(HMENU h) { ::DestroyMenu(h); }
+};
+using UniqueMenu = fw::UniqueHandle<HMENU, MenuTraits>;
+
+}  // namespace
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTW& cs) {
     if (cs.lpszClass == nullptr) {
@@ -29,12 +39,14 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, void*) {
     HINSTANCE instance = AfxGetInstanceHandle();
     std::wstring title = fw::LoadResString(resourceId);
     if (title.empty() && AfxGetApp() != nullptr) title = AfxGetApp()->m_appName;
-    HMENU menu = ::LoadMenuW(instance, MAKEINTRESOURCEW(resourceId));
+    UniqueMenu menu(::LoadMenuW(instance, MAKEINTRESOURCEW(resourceId)));
     if (!CreateEx(0, nullptr, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                  CW_USEDEFAULT, parent != nullptr ? parent->GetSafeHwnd() : nullptr, menu)) {
-        if (menu != nullptr) ::DestroyMenu(menu);
+                  CW_USEDEFAULT, parent != nullptr ? parent->GetSafeHwnd() : nullptr, menu.get())) {
+        // A window that was made and then failed (WM_CREATE) took its menu down with it.
+        if (!::IsMenu(menu.get())) menu.release();
         return FALSE;
     }
+    menu.release();  // the window's now: destroyed with it
     HICON icon = ::LoadIconW(instance, MAKEINTRESOURCEW(resourceId));
     if (icon != nullptr) {
         SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));

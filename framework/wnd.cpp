@@ -1,24 +1,44 @@
 #include "framework/wnd.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "framework/current_message.h"
+#include "framework/handles.h"
 #include "framework/win_app.h"
 
 namespace {
 
 thread_local std::unordered_map<HWND, CWnd*> handleMap;
 thread_local CWnd* windowBeingCreated = nullptr;
-thread_local HHOOK creationHook = nullptr;
+thread_local fw::UniqueWindowsHook creationHook;
+
+// What the sender of `message` reads as failure. WM_INITDIALOG has none: FrameworkDlgProc ends
+// a dialog whose initialisation threw.
+LRESULT FailureResult(UINT message) {
+    switch (message) {
+        case WM_CREATE:
+            return -1;  // the window is destroyed and CreateWindowEx returns null
+        case WM_NCCREATE:
+            return FALSE;
+        default:
+            return 0;
+    }
+}
 
 }  // namespace
 
 LRESULT CALLBACK CreationHookProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && windowBeingCreated != nullptr) {
-        CWnd* wnd = windowBeingCreated;
-        windowBeingCreated = nullptr;
         HWND hwnd = reinterpret_cast<HWND>(wParam);
-        wnd->Attach(hwnd);
+        try {
+            windowBeingCreated->Attach(hwnd);
+        } catch (...) {
+            // No room to record the window: refuse it, so that its creation fails as a whole and
+            // the creator, still holding its object, cleans up.
+            return 1;
+        }
+        CWnd* wnd = std::exchange(windowBeingCreated, nullptr);
         wnd->m_pfnSuper = reinterpret_cast<WNDPROC>(
             ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FrameworkWndProc)));
     }
@@ -33,7 +53,8 @@ LRESULT CALLBACK FrameworkWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     try {
         result = wnd->WindowProc(message, wParam, lParam);
     } catch (...) {
-        // Nothing may unwind into the system's dispatcher; the message counts as handled.
+        // Nothing may unwind into the system's dispatcher; the sender sees the message fail.
+        result = FailureResult(message);
     }
     // After WM_NCDESTROY the object may be gone (frames delete themselves): use nothing of it.
     return result;
@@ -52,8 +73,8 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
 }
 
 void CWnd::Attach(HWND hwnd) {
+    handleMap[hwnd] = this;  // first: when it throws, nothing has changed
     m_hWnd = hwnd;
-    handleMap[hwnd] = this;
 }
 
 HWND CWnd::Detach() {
@@ -84,16 +105,13 @@ HWND CWnd::UnsubclassWindow() {
 
 void CWnd::HookWindowCreate(CWnd* wnd) {
     windowBeingCreated = wnd;
-    if (creationHook == nullptr)
-        creationHook =
-            ::SetWindowsHookExW(WH_CBT, &CreationHookProc, nullptr, ::GetCurrentThreadId());
+    if (!creationHook)
+        creationHook.reset(
+            ::SetWindowsHookExW(WH_CBT, &CreationHookProc, nullptr, ::GetCurrentThreadId()));
 }
 
 BOOL CWnd::UnhookWindowCreate() {
-    if (creationHook != nullptr) {
-        ::UnhookWindowsHookEx(creationHook);
-        creationHook = nullptr;
-    }
+    creationHook.reset();
     BOOL consumed = windowBeingCreated == nullptr;
     windowBeingCreated = nullptr;
     return consumed;

@@ -20,5 +20,6 @@
 #define IDS_MAPI_ERROR_FIRST 32821
 #define IDS_MAIL_NOT_STARTED 32845  // %1: the PDF's path
 
+// Commands of the hidden frame's menu.
 #define IDC_MENU_OPEN_TEST_DIALOG 133
 #define IDC_MENU_CLOSE_TEST_DIALOG 134

@@ -3,15 +3,13 @@
 #include <cstring>
 
 #include "app/class_name.h"
+#include "app/pipe_name.h"
 #include "app/pipe_read.h"
 
 namespace client {
 
 std::wstring DefaultPipeName() {
-    DWORD session = 0;
-    if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &session)) session = 0;
-    std::u16string name = MakePipeName(ToU16(kPellacorClassName), session);
-    return std::wstring(name.begin(), name.end());
+    return SessionPipeName();
 }
 
 fw::UniqueKernelHandle Connect(const std::wstring& pipeName, DWORD waitMs) {

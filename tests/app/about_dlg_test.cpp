@@ -179,8 +179,9 @@ TEST_F(AboutBox, ClosesThroughTheCloseBoxAndEscape) {
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.close), IDCANCEL) << c.name;
         EXPECT_TRUE(OwnerIsTopMost()) << c.name;
+        // The box has returned: a browser it started would be there now.
+        EXPECT_FALSE(browser.Started()) << c.name;
     }
-    EXPECT_EQ(browser.TakeCommandLine(500), L"");
 }
 
 TEST_F(AboutBox, WebLinkOpensThePageWithTheVersionAndCloses) {
@@ -200,6 +201,7 @@ TEST_F(AboutBox, WebLinkOpensThePageWithTheVersionAndCloses) {
             Run([&](HWND box) { ::PostMessageW(::GetDlgItem(box, c.button), BM_CLICK, 0, 0); });
         EXPECT_EQ(result, IDOK) << c.button;
         EXPECT_FALSE(OwnerIsTopMost()) << c.button;
+        EXPECT_TRUE(browser.Started()) << c.button;
         std::wstring commandLine = browser.TakeCommandLine();
         // The address is the browser's argument, as it is, at the end of its command line.
         ASSERT_GE(commandLine.size(), c.address.size()) << commandLine;

@@ -1,12 +1,16 @@
-// The application object in this process: start-up, the three ways to end, the nested pump.
+// The application object in this process: start-up, the three ways to end, what its frame takes
+// from any sender, the nested pump.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "app/pellacor_app.h"
 #include "common/message_pump.h"
+#include "common/messages.h"
 #include "framework/wnd.h"
 
 namespace {
@@ -21,11 +25,11 @@ TEST(AppLifecycle, EveryWayToEndRunsExitInstance) {
         {L"PellacorLifecycleQuit", [](HWND) { ::PostQuitMessage(0); }},
     };
     for (const Case& c : cases) {
-        g_className = c.className;
         CPellacorApp app;
+        app.SetWindowClassName(c.className);
         ASSERT_TRUE(app.InitInstance()) << c.className;
         HWND window = app.m_pMainWnd->m_hWnd;
-        EXPECT_EQ(window, g_mainWindow);
+        EXPECT_EQ(::FindWindowW(c.className, nullptr), window);
         EXPECT_FALSE(::IsWindowVisible(window));
         WNDCLASSW wc;
         EXPECT_TRUE(::GetClassInfoW(app.m_hInstance, c.className, &wc));
@@ -38,22 +42,94 @@ TEST(AppLifecycle, EveryWayToEndRunsExitInstance) {
     }
 }
 
+// While it lives, an access fault anywhere in this process ends the test program at once, with
+// the address, before any other handler (or a debugger) deals with it.
+class AccessFaultsEndTheTest {
+public:
+    AccessFaultsEndTheTest() : handler_(::AddVectoredExceptionHandler(1, &End)) {}
+    ~AccessFaultsEndTheTest() {
+        if (handler_ != nullptr) ::RemoveVectoredExceptionHandler(handler_);
+    }
+    AccessFaultsEndTheTest(const AccessFaultsEndTheTest&) = delete;
+    AccessFaultsEndTheTest& operator=(const AccessFaultsEndTheTest&) = delete;
+    explicit operator bool() const { return handler_ != nullptr; }
+
+private:
+    static LONG CALLBACK End(EXCEPTION_POINTERS* e) {
+        const EXCEPTION_RECORD* record = e->ExceptionRecord;
+        if (record->ExceptionCode != EXCEPTION_ACCESS_VIOLATION) return EXCEPTION_CONTINUE_SEARCH;
+        std::fprintf(stderr, "access fault reading %p: a foreign packet was read\n",
+                     reinterpret_cast<void*>(record->ExceptionInformation[1]));
+        std::fflush(stderr);
+        ::TerminateProcess(::GetCurrentProcess(), 3);
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    PVOID handler_;
+};
+
+// A page that may not be read: what a hostile packet address points at.
+class NoAccessPage {
+public:
+    NoAccessPage()
+        : page_(::VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS)) {}
+    ~NoAccessPage() {
+        if (page_ != nullptr) ::VirtualFree(page_, 0, MEM_RELEASE);
+    }
+    NoAccessPage(const NoAccessPage&) = delete;
+    NoAccessPage& operator=(const NoAccessPage&) = delete;
+    LPARAM address() const { return reinterpret_cast<LPARAM>(page_); }
+
+private:
+    void* page_;
+};
+
+// Any process on the desktop can send the packet message with any address: without the token
+// the pipe threads carry, the frame reads nothing and answers 0, and it stays as it was.
+TEST(AppLifecycle, FrameReadsNoPacketWithoutTheToken) {
+    CPellacorApp app;
+    app.SetWindowClassName(L"PellacorForeignPacket");
+    ASSERT_TRUE(app.InitInstance());
+    HWND window = app.m_pMainWnd->m_hWnd;
+    NoAccessPage page;
+    ASSERT_NE(page.address(), 0);
+    struct Case {
+        WPARAM token;
+        LPARAM packet;
+    } cases[] = {
+        {0, 1}, {1, 1}, {~WPARAM{0}, -1}, {0, page.address()}, {0x5EED, page.address()},
+    };
+    {
+        AccessFaultsEndTheTest faults;
+        ASSERT_TRUE(faults);
+        for (const Case& c : cases) {
+            EXPECT_EQ(::SendMessageW(window, UM_JOBPACKET, c.token, c.packet), 0)
+                << c.token << " " << c.packet;
+        }
+    }
+    EXPECT_TRUE(::IsWindow(window));
+
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.Run(), 0);
+}
+
 TEST(AppLifecycle, NestedPumpWaitsAndPassesQuitOn) {
     CWinApp app;
-    // Blocks while nothing is there instead of returning at once.
-    DWORD thread = ::GetCurrentThreadId();
-    std::thread poster([thread] {
-        ::Sleep(300);
-        ::PostThreadMessageW(thread, WM_APP, 0, 0);
-    });
     MSG stale;
     while (::PeekMessageW(&stale, nullptr, 0, 0, PM_REMOVE)) {
     }
-    DWORD start = ::GetTickCount();
+    // Blocks while nothing is there instead of returning at once: it must not come back before
+    // the message was posted. The delay only gives a pump that does not block time to show it.
+    DWORD thread = ::GetCurrentThreadId();
+    std::atomic<bool> posted{false};
+    std::thread poster([thread, &posted] {
+        ::Sleep(300);
+        posted = true;
+        ::PostThreadMessageW(thread, WM_APP, 0, 0);
+    });
     PumpPendingMessages();
-    DWORD waited = ::GetTickCount() - start;
+    bool returnedAfterThePost = posted;
     poster.join();
-    EXPECT_GE(waited, 250u);
+    EXPECT_TRUE(returnedAfterThePost);
 
     // A quit met while waiting is posted again for the main loop.
     ::PostQuitMessage(3);

@@ -8,6 +8,7 @@
 
 #include "app/pellacor_app.h"
 #include "common/web_links.h"
+#include "framework/handles.h"
 #include "tests/app/stand_in_browser.h"
 
 namespace {
@@ -18,15 +19,21 @@ std::wstring TempFolder() {
     return temp;
 }
 
+struct FindTraits {
+    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(HANDLE h) { return h != INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE h) { ::FindClose(h); }
+};
+using UniqueFind = fw::UniqueHandle<HANDLE, FindTraits>;
+
 // Names of the ".htm" files in `folder`.
 std::vector<std::wstring> HtmFiles(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((folder + L"\\*.htm").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    UniqueFind search(::FindFirstFileW((folder + L"\\*.htm").c_str(), &found));
+    if (!search) return names;
     do names.push_back(found.cFileName);
-    while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    while (::FindNextFileW(search.get(), &found));
     return names;
 }
 
@@ -70,12 +77,11 @@ TEST(OpenUrlInBrowser, LeavesTheUsersOwnFilesAlone) {
     std::wstring own = folder + L"\\" + ExecutableStem() + L".htm";
     const char content[] = "<p>the user's page</p>";
     {
-        HANDLE file =
-            ::CreateFileW(own.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        fw::UniqueKernelHandle file(
+            ::CreateFileW(own.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file);
         DWORD written = 0;
-        ::WriteFile(file, content, sizeof content, &written, nullptr);
-        ::CloseHandle(file);
+        ASSERT_TRUE(::WriteFile(file.get(), content, sizeof content, &written, nullptr));
     }
 
     testing_support::StandInBrowser browser(L"pellacor-plain-browser");
@@ -84,11 +90,12 @@ TEST(OpenUrlInBrowser, LeavesTheUsersOwnFilesAlone) {
     EXPECT_FALSE(browser.TakeCommandLine().empty());
 
     char read[sizeof content] = "";
-    HANDLE file = ::CreateFileW(own.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "the user's file was deleted";
+    fw::UniqueKernelHandle file(
+        ::CreateFileW(own.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file) << "the user's file was deleted";
     DWORD got = 0;
-    ::ReadFile(file, read, sizeof read, &got, nullptr);
-    ::CloseHandle(file);
+    ::ReadFile(file.get(), read, sizeof read, &got, nullptr);
+    file.reset();
     EXPECT_EQ(got, sizeof content);
     EXPECT_STREQ(read, content);
     EXPECT_EQ(HtmFiles(folder).size(), 1u);

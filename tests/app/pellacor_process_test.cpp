@@ -6,11 +6,18 @@
 #include <cstring>
 
 #include "tests/app/test_support.h"
+#include "tests/app/timer_ticks.h"
 #include "tools/pipe_client.h"
 
 namespace {
 
 using namespace testing_support;
+
+// The window's thread is running its message loop: it answers a message sent to it.
+bool Answers(HWND window) {
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+}
 
 TEST(Pellacor, HiddenMainWindowOfItsClass) {
     PellacorUnderTest pellacor;
@@ -70,9 +77,11 @@ TEST(Pellacor, TwoStartsAtOnceEndAsOne) {
     const Process& loser = first == WAIT_OBJECT_0 ? a : b;
     const Process& survivor = first == WAIT_OBJECT_0 ? b : a;
     EXPECT_EQ(WaitForExit(loser, 0), 0);
+    // Its window is made after the instance check, and its loop answers: it stays.
     HWND window = WaitForPellacorWindow(survivor.id, 5000);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(WaitForExit(survivor, 500), -1000) << "exactly one keeps running";
+    ASSERT_TRUE(Answers(window));
+    EXPECT_EQ(WaitForExit(survivor, 0), -1000) << "exactly one keeps running";
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForExit(survivor, 5000), 0);
 }
@@ -115,7 +124,11 @@ TEST(Pellacor, EndsSoonAfterItsParent) {
 TEST(Pellacor, KeepsRunningWhileItsParentLives) {
     PellacorUnderTest pellacor;
     ASSERT_NE(pellacor.window(), nullptr);
-    EXPECT_EQ(WaitForExit(pellacor.process(), 1500), -1000);
+    TimerTicks ticks(pellacor.window());
+    ASSERT_TRUE(ticks);
+    // The second tick taken means the watchdog has handled the first one and kept the program.
+    EXPECT_TRUE(ticks.WaitFor(2)) << "the watchdog stopped ticking";
+    EXPECT_EQ(WaitForExit(pellacor.process(), 0), -1000);
 }
 
 TEST(Pellacor, PipeOfTheSessionRepliesWithoutAJobQueue) {

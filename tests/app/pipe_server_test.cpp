@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/pellacor_app.h"
+#include "app/pipe_name.h"
 #include "app/pipe_server.h"
 #include "common/messages.h"
 #include "common/trace.h"
@@ -17,7 +17,10 @@
 
 namespace {
 
+constexpr wchar_t kClassName[] = L"PellacorPipeTest";
+WPARAM packetToken = 0;  // the one the server was handed
 std::vector<PipePacket> received;
+std::vector<WPARAM> receivedTokens;
 LRESULT nextResult = 0;
 std::mutex traceMutex;
 std::vector<std::wstring> traces;
@@ -36,7 +39,12 @@ size_t CountTraces(const wchar_t* text) {
 
 LRESULT CALLBACK StandInProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == UM_JOBPACKET) {
-        received.push_back(*reinterpret_cast<const PipePacket*>(lParam));
+        try {
+            received.push_back(*reinterpret_cast<const PipePacket*>(lParam));
+            receivedTokens.push_back(wParam);
+        } catch (...) {
+            return 0;  // a missing packet fails the test that waits for it
+        }
         return nextResult;
     }
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
@@ -72,17 +80,18 @@ void WaitForTrace(const wchar_t* text, size_t count) {
 class PipeServer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        g_className = L"PellacorPipeTest";
         WNDCLASSW wc{};
         wc.lpfnWndProc = StandInProc;
         wc.hInstance = ::GetModuleHandleW(nullptr);
         wc.lpszClassName = L"PipeTestStandIn";
         ::RegisterClassW(&wc);
-        g_mainWindow = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                         nullptr, wc.hInstance, nullptr);
+        HWND window = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                        nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(window, nullptr);
         SetTraceSink(RecordTrace);
-        ::CloseHandle(::CreateThread(nullptr, 0, &PipeServerThread,
-                                     new std::wstring(SessionPipeName()), 0, nullptr));
+        packetToken = NewPacketToken();
+        ASSERT_NE(packetToken, 0u);
+        ASSERT_TRUE(StartPipeServer({SessionPipeName(kClassName), window, packetToken}));
     }
 
     void SetUp() override {
@@ -96,7 +105,12 @@ protected:
         std::lock_guard<std::mutex> lock(traceMutex);
         traces.clear();
         received.clear();
+        receivedTokens.clear();
         nextResult = 0;
+    }
+
+    void TearDown() override {
+        for (WPARAM token : receivedTokens) EXPECT_EQ(token, packetToken);
     }
 
     static PipePacket Request(int32_t command, int32_t jobId, const char16_t* name) {
@@ -109,7 +123,7 @@ protected:
         return packet;
     }
 
-    const std::wstring pipeName = SessionPipeName();
+    const std::wstring pipeName = SessionPipeName(kClassName);
 };
 
 TEST_F(PipeServer, InstancesAreLocalAndTheFirstClaimsTheName) {
@@ -185,21 +199,28 @@ TEST_F(PipeServer, HalfAPacketIsNeverDispatched) {
     PipePacket first = Request(4711, 1, u"whole"), partial = Request(CMD_ENDDOC, 2, u"partial");
     bool brokenOk = false;
     int othersOk = 0;
+    std::atomic<bool> halfSent{false}, othersDone{false};
     RunClients(
         [&] {
             fw::UniqueKernelHandle pipe = client::Connect(pipeName);
             PipePacket reply;
             brokenOk = client::RoundTrip(pipe.get(), first, reply) &&
                        client::WriteInChunks(pipe.get(), &partial, 100, {});
-            ::Sleep(200);
+            halfSent = true;
+            // The half packet stays pending until the other client is done.
+            for (DWORD start = ::GetTickCount(); !othersDone && ::GetTickCount() - start < 10000;)
+                ::Sleep(5);
         },
         [&] {
+            for (DWORD start = ::GetTickCount(); !halfSent && ::GetTickCount() - start < 10000;)
+                ::Sleep(5);
             fw::UniqueKernelHandle pipe = client::Connect(pipeName);
             for (int i = 0; i < 20; ++i) {
                 PipePacket request = Request(4711, 100 + i, u"other"), reply;
                 othersOk += client::RoundTrip(pipe.get(), request, reply) &&
                             std::memcmp(&request, &reply, sizeof reply) == 0;
             }
+            othersDone = true;
         });
     WaitForTrace(L"InstanceThreadProcessComm: Exit", 2);
     EXPECT_TRUE(brokenOk);

@@ -4,35 +4,41 @@
 #include <gtest/gtest.h>
 
 #include "app/pellacor_app.h"
+#include "framework/handles.h"
 
 namespace {
 
 constexpr const wchar_t* kTestKey = L"SOFTWARE\\Vantrel\\Orlenta\\SettingsTest";
 
-void SetRaw(const wchar_t* name, DWORD type, const void* data, DWORD size) {
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                &key, nullptr),
-              ERROR_SUCCESS);
-    ::RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
-    ::RegCloseKey(key);
+// A value written as it is: the cases that read back a default rely on it being there.
+::testing::AssertionResult SetRaw(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+    fw::UniqueRegKey key;
+    LONG error = ::RegCreateKeyExW(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                   nullptr, key.put(), nullptr);
+    if (error == ERROR_SUCCESS)
+        error = ::RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size);
+    if (error == ERROR_SUCCESS) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cannot write value " << name << ": error " << error;
 }
 
 TEST(SettingsStore, FirstReadWithoutKeyGivesDefaultAndLeavesEmptyKey) {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, settings::kKey);
-    HKEY key = nullptr;
-    ASSERT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, settings::kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    fw::UniqueRegKey key;
+    ASSERT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, settings::kKey, 0, KEY_READ, key.put()),
+              ERROR_SUCCESS);
     std::wstring text;
     EXPECT_FALSE(CPellacorApp::ReadRegString(text, HKEY_CURRENT_USER, settings::kKey,
                                              settings::kSilentMode.name,
                                              settings::kSilentMode.fallback));
     EXPECT_EQ(text, L"No");
 
-    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, settings::kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, settings::kKey, 0, KEY_READ, key.put()),
+              ERROR_SUCCESS);
     DWORD values = 99, subkeys = 99;
-    ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                       nullptr, nullptr, nullptr);
-    ::RegCloseKey(key);
+    ASSERT_EQ(::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                                 &values, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    key.reset();
     EXPECT_EQ(values, 0u);
     EXPECT_EQ(subkeys, 0u);
 }
@@ -40,10 +46,10 @@ TEST(SettingsStore, FirstReadWithoutKeyGivesDefaultAndLeavesEmptyKey) {
 TEST(SettingsStore, StringsReadUpToTheirFirstZero) {
     const wchar_t noZero[] = {L'a', L'b', L'c'};
     const wchar_t inner[] = L"ab\0cd";
-    SetRaw(L"NoZero", REG_SZ, noZero, sizeof noZero);
-    SetRaw(L"Inner", REG_SZ, inner, sizeof inner);
-    SetRaw(L"Empty", REG_SZ, L"", sizeof(wchar_t));
-    SetRaw(L"OddSize", REG_SZ, L"xyz", 5);
+    ASSERT_TRUE(SetRaw(L"NoZero", REG_SZ, noZero, sizeof noZero));
+    ASSERT_TRUE(SetRaw(L"Inner", REG_SZ, inner, sizeof inner));
+    ASSERT_TRUE(SetRaw(L"Empty", REG_SZ, L"", sizeof(wchar_t)));
+    ASSERT_TRUE(SetRaw(L"OddSize", REG_SZ, L"xyz", 5));
 
     struct Case {
         const wchar_t* name;
@@ -66,11 +72,11 @@ TEST(SettingsStore, NumbersAreExactlyFourBytes) {
     DWORD four = 1033;
     unsigned long long eight = 0x1122334455667788ull;
     unsigned short two = 1014;
-    SetRaw(L"Four", REG_DWORD, &four, 4);
-    SetRaw(L"FourBinary", REG_BINARY, &four, 4);  // the type is not looked at
-    SetRaw(L"Eight", REG_QWORD, &eight, 8);
-    SetRaw(L"Two", REG_BINARY, &two, 2);
-    SetRaw(L"Text", REG_SZ, L"Yes", 8);
+    ASSERT_TRUE(SetRaw(L"Four", REG_DWORD, &four, 4));
+    ASSERT_TRUE(SetRaw(L"FourBinary", REG_BINARY, &four, 4));  // the type is not looked at
+    ASSERT_TRUE(SetRaw(L"Eight", REG_QWORD, &eight, 8));
+    ASSERT_TRUE(SetRaw(L"Two", REG_BINARY, &two, 2));
+    ASSERT_TRUE(SetRaw(L"Text", REG_SZ, L"Yes", 8));
 
     struct Case {
         const wchar_t* name;
@@ -99,7 +105,8 @@ TEST(SettingsStore, WrittenValuesReadBack) {
     EXPECT_TRUE(CPellacorApp::WriteSetting(settings::kRecentPath, L"C:\\Users\\me\\Документы"));
     EXPECT_EQ(CPellacorApp::ReadSetting(settings::kRecentPath), L"C:\\Users\\me\\Документы");
     // Machine values live in the other hive: a per-user one changes nothing.
-    CPellacorApp::WriteRegString(HKEY_CURRENT_USER, settings::kKey, L"per-user body", L"EmailText");
+    ASSERT_TRUE(CPellacorApp::WriteRegString(HKEY_CURRENT_USER, settings::kKey, L"per-user body",
+                                             L"EmailText"));
     EXPECT_EQ(CPellacorApp::ReadSetting(settings::kEmailText, L"resource text"), L"resource text");
 }
 

@@ -4,6 +4,8 @@
 
 #include <cwchar>
 
+#include "framework/handles.h"
+
 int main() {
     wchar_t log[1100] = L"";
     DWORD length = ::GetModuleFileNameW(nullptr, log, 1024);
@@ -13,13 +15,13 @@ int main() {
     wchar_t partial[1100] = L"";
     std::wcscpy(partial, log);
     std::wcscat(partial, L".part");
-    HANDLE file = ::CreateFileW(partial, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 1;
+    fw::UniqueKernelHandle file(::CreateFileW(partial, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return 1;
     const wchar_t* line = ::GetCommandLineW();
     DWORD written = 0;
-    BOOL ok = ::WriteFile(file, line, static_cast<DWORD>(std::wcslen(line) * sizeof(wchar_t)),
+    BOOL ok = ::WriteFile(file.get(), line, static_cast<DWORD>(std::wcslen(line) * sizeof(wchar_t)),
                           &written, nullptr);
-    ::CloseHandle(file);
+    file.reset();
     return ok && ::MoveFileExW(partial, log, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }

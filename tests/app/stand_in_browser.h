@@ -17,6 +17,10 @@ public:
     // The command line the copy was last started with, waiting up to `ms` for it; empty when
     // it was not started. Forgets it, so the next call waits for the next start.
     std::wstring TakeCommandLine(unsigned ms = 10000);
+    // TRUE when the copy has been started since the last TakeCommandLine: it is running or has
+    // left its line. Starting a program returns only once its process exists, so once the code
+    // that might have started it has returned, the answer is final.
+    bool Started() const;
 
 private:
     std::wstring path_;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -24,6 +26,28 @@ void SetDefaultValue(HKEY root, const std::wstring& subkey, const std::wstring& 
                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
         ERROR_SUCCESS)
         << subkey;
+}
+
+bool FileExists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ProcessRuns(const std::wstring& program) {
+    fw::UniqueKernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+        fw::UniqueKernelHandle process(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+        wchar_t path[MAX_PATH] = L"";
+        DWORD length = MAX_PATH;
+        if (process && ::QueryFullProcessImageNameW(process.get(), 0, path, &length) &&
+            ::lstrcmpiW(path, program.c_str()) == 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -67,6 +91,10 @@ std::wstring StandInBrowser::TakeCommandLine(unsigned ms) {
         ::Sleep(20);
     } while (::GetTickCount() - start < ms);
     return {};
+}
+
+bool StandInBrowser::Started() const {
+    return FileExists(path_ + L".log") || FileExists(path_ + L".log.part") || ProcessRuns(path_);
 }
 
 }  // namespace testing_support

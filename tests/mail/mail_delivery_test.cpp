@@ -297,8 +297,8 @@ TEST(MailFrame, PostedRequestReachesTheMailLibrary) {
     request->name = L"Quarterly";
     request->path = pdf;
 
-    g_className = L"PellacorMailFrame";
     CPellacorApp app;
+    app.SetWindowClassName(L"PellacorMailFrame");
     ASSERT_TRUE(app.InitInstance());
     HWND window = app.m_pMainWnd->m_hWnd;
     EXPECT_EQ(::SendMessageW(window, UM_SENDMAIL, 0, 0), 0);

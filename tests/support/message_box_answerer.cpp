@@ -5,6 +5,7 @@
 namespace testing_support {
 namespace {
 
+// Both are called back by the system: nothing may leave them, and a failure stops the search.
 BOOL CALLBACK CollectDialogs(HWND window, LPARAM list) {
     DWORD process = 0;
     ::GetWindowThreadProcessId(window, &process);
@@ -13,7 +14,11 @@ BOOL CALLBACK CollectDialogs(HWND window, LPARAM list) {
     // A box becomes visible only once its controls exist and hold their texts.
     if (process == ::GetCurrentProcessId() && ::lstrcmpiW(className, L"#32770") == 0 &&
         ::IsWindowVisible(window)) {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        try {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        } catch (...) {
+            return FALSE;
+        }
     }
     return TRUE;
 }
@@ -23,7 +28,11 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM text) {
     ::GetClassNameW(child, className, 64);
     wchar_t buffer[1024] = {};
     if (::lstrcmpiW(className, L"Static") == 0 && ::GetWindowTextW(child, buffer, 1024) > 0) {
-        *reinterpret_cast<std::wstring*>(text) += buffer;
+        try {
+            *reinterpret_cast<std::wstring*>(text) += buffer;
+        } catch (...) {
+            return FALSE;
+        }
     }
     return TRUE;
 }

@@ -25,7 +25,7 @@ Process Start(const std::wstring& program, const std::wstring& arguments, HANDLE
     Process process;
     if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, redirect, 0,
                          nullptr, nullptr, &startup, &info)) {
-        ::CloseHandle(info.hThread);
+        fw::UniqueKernelHandle thread(info.hThread);
         process.handle.reset(info.hProcess);
         process.id = info.dwProcessId;
     }

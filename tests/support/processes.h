@@ -28,6 +28,7 @@ public:
     explicit LoadedLibrary(const wchar_t* name)
         : module_(::LoadLibraryW(ProgramPath(name).c_str())) {}
     explicit operator bool() const { return static_cast<bool>(module_); }
+    HMODULE Handle() const { return module_.get(); }
     // An export looked up by name; null when it is missing.
     template <typename Function>
     Function Export(const char* name) const {
