@@ -8,13 +8,6 @@ namespace {
 
 constexpr wchar_t kDefaultFrameClass[] = L"FrameworkFrame";
 
-struct MenuTraits {
-    static HMENU Invalid() { return nullptr; }
-    static bool IsValid(HMENU h) { return h != nullptr; }
-    static void Close(HMENU h) { ::DestroyMenu(h); }
-};
-using UniqueMenu = fw::UniqueHandle<HMENU, MenuTraits>;
-
 }  // namespace
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTW& cs) {
@@ -39,7 +32,7 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, void*) {
     HINSTANCE instance = AfxGetInstanceHandle();
     std::wstring title = fw::LoadResString(resourceId);
     if (title.empty() && AfxGetApp() != nullptr) title = AfxGetApp()->m_appName;
-    UniqueMenu menu(::LoadMenuW(instance, MAKEINTRESOURCEW(resourceId)));
+    fw::UniqueMenu menu(::LoadMenuW(instance, MAKEINTRESOURCEW(resourceId)));
     if (!CreateEx(0, nullptr, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, parent != nullptr ? parent->GetSafeHwnd() : nullptr, menu.get())) {
         // A window that was made and then failed (WM_CREATE) took its menu down with it.

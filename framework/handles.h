@@ -88,6 +88,16 @@ struct PrinterTraits {
     static bool IsValid(HANDLE h) { return h != nullptr; }
     static bool Close(HANDLE h) { return ::ClosePrinter(h) != FALSE; }
 };
+struct MenuTraits {
+    static HMENU Invalid() { return nullptr; }
+    static bool IsValid(HMENU h) { return h != nullptr; }
+    static bool Close(HMENU h) { return ::DestroyMenu(h) != FALSE; }
+};
+struct FindTraits {  // FindFirstFile
+    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(HANDLE h) { return h != INVALID_HANDLE_VALUE; }
+    static bool Close(HANDLE h) { return ::FindClose(h) != FALSE; }
+};
 struct CryptProviderTraits {
     static HCRYPTPROV Invalid() { return 0; }
     static bool IsValid(HCRYPTPROV h) { return h != 0; }
@@ -116,6 +126,8 @@ using UniqueMemoryDc = UniqueHandle<HDC, MemoryDcTraits>;
 using UniqueLocalMemory = UniqueHandle<HLOCAL, LocalMemoryTraits>;
 using UniqueWindowsHook = UniqueHandle<HHOOK, WindowsHookTraits>;
 using UniquePrinter = UniqueHandle<HANDLE, PrinterTraits>;
+using UniqueMenu = UniqueHandle<HMENU, MenuTraits>;
+using UniqueFind = UniqueHandle<HANDLE, FindTraits>;
 using UniqueCryptProvider = UniqueHandle<HCRYPTPROV, CryptProviderTraits>;
 using UniqueCryptKey = UniqueHandle<HCRYPTKEY, CryptKeyTraits>;
 using UniqueCryptHash = UniqueHandle<HCRYPTHASH, CryptHashTraits>;

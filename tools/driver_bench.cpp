@@ -106,7 +106,7 @@ EchoServer StartEchoServer(const wchar_t* suffix, bool viaWindow) {
     PROCESS_INFORMATION info{};
     if (::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                          &startup, &info)) {
-        ::CloseHandle(info.hThread);
+        fw::UniqueKernelHandle thread(info.hThread);
         server.process.reset(info.hProcess);
     }
     return server;
@@ -182,8 +182,9 @@ DWORD WINAPI WindowThread(LPVOID ready) {
 int RunEchoServer(const std::wstring& pipeName, bool viaWindow) {
     volatile HWND window = nullptr;
     if (viaWindow) {
-        ::CloseHandle(
+        fw::UniqueKernelHandle thread(
             ::CreateThread(nullptr, 0, WindowThread, const_cast<HWND*>(&window), 0, nullptr));
+        if (!thread) return 2;
         for (DWORD start = ::GetTickCount(); window == nullptr; ::Sleep(1))
             if (::GetTickCount() - start > 5000) return 2;
     }

@@ -12,6 +12,8 @@
 #include <cwchar>
 #include <string>
 
+#include "framework/handles.h"
+
 namespace {
 
 std::wstring Quote(const std::wstring& arg) {
@@ -65,7 +67,8 @@ int wmain(int argc, wchar_t** argv) {
                       ::GetLastError());
         return 2;
     }
-    ::CloseHandle(process.hThread);
+    fw::UniqueKernelHandle thread(process.hThread);
+    fw::UniqueKernelHandle child(process.hProcess);
     if (leaveAfterMs >= 0 || leaveOnEof) {
         std::printf("%lu\n", process.dwProcessId);
         std::fflush(stdout);
@@ -79,12 +82,10 @@ int wmain(int argc, wchar_t** argv) {
         } else {
             ::Sleep(static_cast<DWORD>(leaveAfterMs));
         }
-        ::CloseHandle(process.hProcess);
         return 0;
     }
-    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::WaitForSingleObject(child.get(), INFINITE);
     DWORD code = 1;
-    ::GetExitCodeProcess(process.hProcess, &code);
-    ::CloseHandle(process.hProcess);
+    ::GetExitCodeProcess(child.get(), &code);
     return static_cast<int>(code);
 }

@@ -19,18 +19,11 @@ std::wstring TempFolder() {
     return temp;
 }
 
-struct FindTraits {
-    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
-    static bool IsValid(HANDLE h) { return h != INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE h) { ::FindClose(h); }
-};
-using UniqueFind = fw::UniqueHandle<HANDLE, FindTraits>;
-
 // Names of the ".htm" files in `folder`.
 std::vector<std::wstring> HtmFiles(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
-    UniqueFind search(::FindFirstFileW((folder + L"\\*.htm").c_str(), &found));
+    fw::UniqueFind search(::FindFirstFileW((folder + L"\\*.htm").c_str(), &found));
     if (!search) return names;
     do names.push_back(found.cFileName);
     while (::FindNextFileW(search.get(), &found));
