@@ -170,7 +170,7 @@ TEST(BmpReader, PageOverTwoGigabytesIsRefusedBeforeAnyAllocation) {
     EXPECT_EQ(error, "bitmap too large");
 }
 
-// A TIFF written by libtiff itself, so that our reader meets files it did not make.
+// A TIFF written by libtiff itself in strips of three rows (or tiles), named by its layout.
 std::vector<uint8_t> LibtiffFile(const std::filesystem::path& dir, uint16_t compression,
                                  uint16_t photometric, uint16_t bps, uint16_t spp, bool tiled,
                                  int w, int h,
@@ -178,57 +178,14 @@ std::vector<uint8_t> LibtiffFile(const std::filesystem::path& dir, uint16_t comp
     const std::filesystem::path p =
         dir / ("t" + std::to_string(compression) + "-" + std::to_string(photometric) + "-" +
                std::to_string(bps) + std::to_string(spp) + (tiled ? "t" : "s") + ".tif");
-    TIFF* t = TIFFOpen(p.string().c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    std::vector<uint16_t> map(256);
-    if (photometric == PHOTOMETRIC_PALETTE) {
-        for (int i = 0; i < 256; ++i) map[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 257);
-        TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
-    }
-    const int rowBytes = (w * bps * spp + 7) / 8;
-    auto fillRow = [&](int y, uint8_t* row) {
-        std::memset(row, 0, static_cast<size_t>(rowBytes));
-        for (int x = 0; x < w; ++x)
-            for (int s = 0; s < spp; ++s) {
-                if (bps == 8)
-                    row[x * spp + s] = sample(x, y, s);
-                else if (sample(x, y, s))
-                    row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-            }
-    };
-    if (tiled) {
-        TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
-        TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
-        std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(t))),
-            row(static_cast<size_t>(rowBytes));
-        for (int ty = 0; ty < h; ty += 16)
-            for (int tx = 0; tx < w; tx += 16) {
-                std::fill(tile.begin(), tile.end(), 0);
-                for (int y = ty; y < std::min(h, ty + 16); ++y) {
-                    fillRow(y, row.data());
-                    const int n = std::min(16, w - tx) * spp;
-                    std::memcpy(tile.data() + (y - ty) * 16 * spp, row.data() + tx * spp,
-                                static_cast<size_t>(n));
-                }
-                TIFFWriteTile(t, tile.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty),
-                              0, 0);
-            }
-    } else {
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 3);
-        std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
-        for (int y = 0; y < h; ++y) {
-            fillRow(y, row.data());
-            TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
-        }
-    }
-    TIFFClose(t);
-    return testimg::ReadFile(p);
+    testimg::TiffSpec spec;
+    spec.compression = compression;
+    spec.photometric = photometric;
+    spec.bitsPerSample = bps;
+    spec.samplesPerPixel = spp;
+    spec.tiled = tiled;
+    spec.rowsPerStrip = 3;
+    return testimg::WriteWithLibtiff(p, w, h, spec, sample);
 }
 
 TEST(TiffReader, LayoutsThatLibtiffWritesReadToTheRightPixels) {
@@ -305,10 +262,11 @@ TEST(TiffReader, TruncatedAndLyingFilesFailCleanly) {
     }
     // Images claimed by a tiny file: 100000 x 100000 pixels are over the engine's 2 GB cap;
     // 20000 x 20000 (1.2 GB) are under it, and only the file's size tells that they are a lie.
-    const std::vector<uint8_t> file = testimg::WriteRgbTiff(
-        dir.path / "one.tif", 1, 1, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL, [](int, int) {
-            return Rgb{0, 0, 0};
-        });
+    testimg::TiffSpec deflate;
+    deflate.compression = COMPRESSION_ADOBE_DEFLATE;
+    deflate.predictor = PREDICTOR_HORIZONTAL;
+    const std::vector<uint8_t> file = testimg::WriteWithLibtiff(
+        dir.path / "one.tif", 1, 1, deflate, [](int, int, int) { return uint8_t{0}; });
     ASSERT_FALSE(file.empty());
     const struct {
         uint32_t huge;

@@ -1,7 +1,9 @@
 #include "tests/imaging/test_images.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 
 #include <tiffio.h>
@@ -111,29 +113,60 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& da
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-std::vector<uint8_t> WriteRgbTiff(const std::filesystem::path& path, int width, int height,
-                                  uint16_t compression, uint16_t predictor,
-                                  const std::function<Rgb(int, int)>& colour) {
+std::vector<uint8_t> WriteWithLibtiff(const std::filesystem::path& path, int w, int h,
+                                      const TiffSpec& spec,
+                                      const std::function<uint8_t(int x, int y, int s)>& sample) {
     TIFF* t = TIFFOpen(path.string().c_str(), "w");
     if (t == nullptr) return {};
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    const int bps = spec.bitsPerSample, spp = spec.samplesPerPixel;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, spec.compression);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, spec.photometric);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
-    if (predictor != 1) TIFFSetField(t, TIFFTAG_PREDICTOR, predictor);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = colour(x, y);
-            row[3 * x] = c.r;
-            row[3 * x + 1] = c.g;
-            row[3 * x + 2] = c.b;
+    if (spec.predictor != 0) TIFFSetField(t, TIFFTAG_PREDICTOR, spec.predictor);
+    if (spec.fillOrder != 0) TIFFSetField(t, TIFFTAG_FILLORDER, spec.fillOrder);
+    std::vector<uint16_t> map(256);
+    if (spec.photometric == PHOTOMETRIC_PALETTE) {
+        for (int i = 0; i < 256; ++i) map[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 257);
+        TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    }
+    const int rowBytes = (w * bps * spp + 7) / 8;
+    auto fillRow = [&](int y, uint8_t* row) {
+        std::memset(row, 0, static_cast<size_t>(rowBytes));
+        for (int x = 0; x < w; ++x)
+            for (int s = 0; s < spp; ++s) {
+                if (bps == 8)
+                    row[x * spp + s] = sample(x, y, s);
+                else if (sample(x, y, s))
+                    row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            }
+    };
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    if (spec.tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+        std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(t)));
+        for (int ty = 0; ty < h; ty += 16)
+            for (int tx = 0; tx < w; tx += 16) {
+                std::fill(tile.begin(), tile.end(), 0);
+                for (int y = ty; y < std::min(h, ty + 16); ++y) {
+                    fillRow(y, row.data());
+                    const int n = std::min(16, w - tx) * spp;
+                    std::memcpy(tile.data() + (y - ty) * 16 * spp, row.data() + tx * spp,
+                                static_cast<size_t>(n));
+                }
+                TIFFWriteTile(t, tile.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty),
+                              0, 0);
+            }
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, spec.rowsPerStrip > 0 ? spec.rowsPerStrip : h);
+        for (int y = 0; y < h; ++y) {
+            fillRow(y, row.data());
+            TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
         }
-        TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
     }
     TIFFClose(t);
     return ReadFile(path);

@@ -38,11 +38,24 @@ std::vector<uint8_t> MakeBmp(const BmpLayout& layout, const std::function<int(in
 // The colour of pixel (x, y) of a decoded image.
 Rgb PixelOf(const imaging::Image& image, int x, int y);
 
-// Writes a one-strip 24-bit TIFF with libtiff itself: `compression` as libtiff numbers it, with
-// the horizontal predictor when `predictor` is 2. Returns the file's bytes.
-std::vector<uint8_t> WriteRgbTiff(const std::filesystem::path& path, int width, int height,
-                                  uint16_t compression, uint16_t predictor,
-                                  const std::function<Rgb(int, int)>& colour);
+// How a TIFF fixture is laid out, in libtiff's numbers. Zero leaves a tag unwritten.
+struct TiffSpec {
+    uint16_t compression = 1;  // none
+    uint16_t photometric = 2;  // RGB
+    uint16_t bitsPerSample = 8;
+    uint16_t samplesPerPixel = 3;
+    uint16_t predictor = 0;
+    uint16_t fillOrder = 0;
+    bool tiled = false;    // 16 x 16 tiles
+    int rowsPerStrip = 0;  // 0: one strip
+};
+
+// Writes a TIFF with libtiff itself, so that our readers meet files they did not make.
+// `sample(x, y, s)` gives an 8-bit sample, or for 1-bit images whether the bit is set.
+// Returns the file's bytes.
+std::vector<uint8_t> WriteWithLibtiff(const std::filesystem::path& path, int width, int height,
+                                      const TiffSpec& spec,
+                                      const std::function<uint8_t(int x, int y, int s)>& sample);
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& data);
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path);

@@ -200,27 +200,18 @@ struct ImageCase {
     std::function<Rgb(int, int)> expect;
 };
 
+// A one-strip 1-bit TIFF of `ink` (true: black).
 void WriteWithLibtiff(const fs::path& p, int w, int h, uint16_t compression, uint16_t photometric,
                       uint16_t fillOrder, const std::function<bool(int, int)>& ink) {
-    TIFF* t = TIFFOpen(p.string().c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
-    TIFFSetField(t, TIFFTAG_FILLORDER, fillOrder);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
-    std::vector<uint8_t> row(static_cast<size_t>((w + 7) / 8));
-    for (int y = 0; y < h; ++y) {
-        std::fill(row.begin(), row.end(), 0);
-        for (int x = 0; x < w; ++x) {
-            const bool one = ink(x, y) == (photometric == PHOTOMETRIC_MINISWHITE);
-            if (one) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        }
-        TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
-    }
-    TIFFClose(t);
+    testimg::TiffSpec spec;
+    spec.compression = compression;
+    spec.photometric = photometric;
+    spec.bitsPerSample = 1;
+    spec.samplesPerPixel = 1;
+    spec.fillOrder = fillOrder;
+    testimg::WriteWithLibtiff(p, w, h, spec, [&](int x, int y, int) -> uint8_t {
+        return ink(x, y) == (photometric == PHOTOMETRIC_MINISWHITE);
+    });
 }
 
 TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
@@ -253,9 +244,13 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
          W, H, "gray", "1", "ccitt", true, bw},
         {"Deflate with predictor 2",
          [&](const fs::path& p) {
-             ASSERT_FALSE(testimg::WriteRgbTiff(p, W, H, COMPRESSION_ADOBE_DEFLATE,
-                                                PREDICTOR_HORIZONTAL, Blocks)
-                              .empty());
+             testimg::TiffSpec deflate;
+             deflate.compression = COMPRESSION_ADOBE_DEFLATE;
+             deflate.predictor = PREDICTOR_HORIZONTAL;
+             ASSERT_FALSE(testimg::WriteWithLibtiff(p, W, H, deflate, [&](int x, int y, int s) {
+                              const Rgb c = Blocks(x, y);
+                              return s == 0 ? c.r : s == 1 ? c.g : c.b;
+                          }).empty());
          },
          W, H, "rgb", "8", "image", true, Blocks},
         {"bilevel LZW (decoded, compressed again)",
