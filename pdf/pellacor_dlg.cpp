@@ -561,6 +561,13 @@ void CPellacorDlg::OnClickBrowse() {
     dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY |
                    (appendToFile_ ? OFN_FILEMUSTEXIST : 0);
     if (!::GetSaveFileNameW(&dialog)) return;
+    // Not every Save As dialog holds a save to OFN_FILEMUSTEXIST: appending needs the file.
+    if (appendToFile_ && ::GetFileAttributesW(chosen.data()) == INVALID_FILE_ATTRIBUTES) {
+        std::wstring refusal =
+            std::wstring(chosen.data()) + L"\nFile not found.\nCheck the file name and try again.";
+        ::MessageBoxW(m_hWnd, refusal.c_str(), L"Save As", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
 
     ::SetDlgItemTextW(m_hWnd, IDC_FILE_NAME, chosen.data());  // its change handler sets fileName_
     if (fileName_.empty()) {
