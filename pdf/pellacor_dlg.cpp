@@ -46,6 +46,11 @@ const struct {
     {1, 123},    {2, 124},    {1030, 125}, {1029, 124},
 };
 
+// The picture buttons, in the order of the dialog's array; the last two are the small ones,
+// which show a symbol instead of their label.
+const int kPictureButtonIds[] = {1003, 1, 2, 1030, 1029};
+const wchar_t* const kPictureButtonSymbols[] = {nullptr, nullptr, nullptr, L"?", L"\u00D7"};
+
 // The controls that the progress animation and its text take the place of.
 const int kPasswordArea[] = {1019, 1017, 1020, 1012, 1013};
 
@@ -181,6 +186,7 @@ BOOL CPellacorDlg::OnInitDialog() {
     controlLayoutCount = static_cast<int>(sizeof kLayout / sizeof kLayout[0]);
     CGraphicDialog::OnInitDialog();
 
+    BindPictureButtons();
     for (const auto& tip : kToolTips) AddTool(GetDlgItem(tip.control), tip.text);
 
     if (HMENU menu = ::GetSystemMenu(m_hWnd, FALSE)) {
@@ -200,6 +206,27 @@ BOOL CPellacorDlg::OnInitDialog() {
     UpdateOutputControls();
     ShowVersion();
     return TRUE;
+}
+
+void CPellacorDlg::BindPictureButtons() {
+    auto load = [](UINT id) {
+        return ::LoadImageW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0,
+                            LR_CREATEDIBSECTION);
+    };
+    buttonFaces_.reset(load(IDB_BUTTON_FACES));
+    smallButtonFaces_.reset(load(IDB_SMALL_BUTTON_FACES));
+    for (int i = 0; i < kPictureButtons; ++i) {
+        auto faces = static_cast<HBITMAP>(i < 3 ? buttonFaces_.get() : smallButtonFaces_.get());
+        if (HWND button = GetDlgItem(kPictureButtonIds[i]))
+            pictureButtons_[i].Bind(button, faces, kPictureButtonSymbols[i]);
+    }
+}
+
+CPictureButton* CPellacorDlg::PictureButton(int id) {
+    for (int i = 0; i < kPictureButtons; ++i)
+        if (kPictureButtonIds[i] == id && pictureButtons_[i].m_hWnd != nullptr)
+            return &pictureButtons_[i];
+    return nullptr;
 }
 
 void CPellacorDlg::ApplyStoredChoices() {
@@ -323,6 +350,14 @@ BOOL CPellacorDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
             OnClickOk();
             *result = 0;
             return TRUE;
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            CPictureButton* button = PictureButton(static_cast<int>(wParam));
+            if (button == nullptr) break;
+            button->Draw(*item);
+            *result = TRUE;
+            return TRUE;
+        }
     }
     return CGraphicDialog::OnWndMsg(message, wParam, lParam, result);
 }

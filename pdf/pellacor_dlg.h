@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/handles.h"
 #include "pdf/lead.h"
+#include "pdf/picture_button.h"
 #include "ui/graphic_dialog.h"
 
 class CPellacorDlg : public CGraphicDialog {
@@ -79,6 +81,8 @@ private:
     // A refusal: the user corrects the choice; in silent mode nobody can, so the job ends.
     void Stop();
     void StartImagingLook();
+    void BindPictureButtons();
+    CPictureButton* PictureButton(int id);
     bool IsChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED; }
     void Enable(int id, bool enable) const { ::EnableWindow(GetDlgItem(id), enable); }
 
@@ -107,4 +111,9 @@ private:
     int32_t pageNumber_ = 1;
     int32_t documentHandle_ = 0;
     int32_t encryptionMode_ = 1017;
+
+    static constexpr int kPictureButtons = 5;
+    CPictureButton pictureButtons_[kPictureButtons];
+    fw::UniqueGdiObject buttonFaces_;
+    fw::UniqueGdiObject smallButtonFaces_;
 };

@@ -133,37 +133,79 @@ def background_pixels():
     return pixels
 
 
+# Button faces, one frame per state side by side: normal, hot, pressed, disabled, focused.
+FACE_COLOURS = [
+    ((52, 104, 182), (26, 62, 128), (16, 36, 84)),
+    ((82, 140, 222), (40, 90, 170), (16, 36, 84)),
+    ((20, 48, 104), (36, 78, 150), (10, 24, 60)),
+    ((196, 200, 208), (168, 172, 182), (140, 144, 154)),
+    ((52, 104, 182), (26, 62, 128), (246, 196, 64)),
+]
+
+
+def button_faces(width, height):
+    pixels = [[None] * (width * len(FACE_COLOURS)) for _ in range(height)]
+    for index, (top, bottom, rim) in enumerate(FACE_COLOURS):
+        for y in range(height):
+            for x in range(width):
+                edge = x == 0 or y == 0 or x == width - 1 or y == height - 1
+                pixels[y][index * width + x] = rim if edge else mix(top, bottom, y / (height - 1))
+    return pixels
+
+
 def write_destination_pictures(outdir):
     pixels = background_pixels()
     write_bmp(f"{outdir}/destination_background.bmp", pixels)
     # The password panel is the same region of the background, so the two line up.
     panel = [row[PANEL_X:PANEL_X + PANEL_WIDTH] for row in pixels[PANEL_Y:PANEL_Y + PANEL_HEIGHT]]
     write_bmp(f"{outdir}/password_panel.bmp", panel)
+    write_bmp(f"{outdir}/button_faces.bmp", button_faces(75, 26))
+    write_bmp(f"{outdir}/small_button_faces.bmp", button_faces(19, 14))
+
+
+# The hand over the dialog's body: "#" outline, "o" white inside, hot spot at the fingertip.
+HAND = [
+    "....##..........",
+    "...#oo#.........",
+    "...#oo#.........",
+    "...#oo#.........",
+    "...#oo###.......",
+    "...#oo#oo###....",
+    "...#oo#oo#oo##..",
+    "##.#oo#oo#oo#o#.",
+    "#o##oooooooo#o#.",
+    "#oo#ooooooooooo#",
+    ".#ooooooooooooo#",
+    "..#oooooooooooo#",
+    "..#ooooooooooo#.",
+    "...#oooooooooo#.",
+    "...#ooooooooo#..",
+    "....#oooooooo#..",
+    "....##########..",
+]
 
 
 def write_cursor(path):
-    """A monochrome pointer: a filled disc with a short stem, white with a black rim."""
     size = 32
     xor_rows, and_rows = [], []
     for y in reversed(range(size)):
-        xor_bits, and_bits = 0, 0
-        for x in range(size):
-            disc = (x - 12) ** 2 + (y - 20) ** 2 <= 64
-            stem = 9 <= x <= 14 and 1 <= y <= 14
-            inside = disc or stem
-            edge = inside and not ((x - 12) ** 2 + (y - 20) ** 2 <= 42 or (10 <= x <= 13 and 2 <= y <= 14))
+        row = HAND[y] if y < len(HAND) else ""
+        xor_bits, and_bits = 0, (1 << 32) - 1
+        for x, mark in enumerate(row):
             bit = 1 << (31 - x)
-            if not inside:
-                and_bits |= bit
-            elif not edge:
+            if mark in "#o":
+                and_bits &= ~bit
+            if mark == "o":
                 xor_bits |= bit
         xor_rows.append(struct.pack(">I", xor_bits))
         and_rows.append(struct.pack(">I", and_bits))
-    image = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 1, 0, 0, 0, 0, 2, 0)
-    image += bytes((0, 0, 0, 0, 255, 255, 255, 0)) + b"".join(xor_rows) + b"".join(and_rows)
-    header = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, 11, 1, len(image), 22)
+    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 1, 0, 0, 0, 0, 2, 0)
+    colours = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    image = info + colours + b"".join(xor_rows) + b"".join(and_rows)
+    directory = struct.pack("<HHH", 0, 2, 1)
+    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 5, 0, len(image), 6 + 16)
     with open(path, "wb") as f:
-        f.write(header + image)
+        f.write(directory + entry + image)
 
 
 def chunk(fourcc, data):

@@ -260,23 +260,34 @@ public:
     bool refused = false;  // a message box came up over it
 
 private:
-    static BOOL CALLBACK Match(HWND window, LPARAM found) {
+    // A visible dialog-class window of this process: the Save As dialog (it has the file name
+    // box) or a message box (it has not).
+    struct Search {
+        bool saveAs;
+        HWND found;
+    };
+    static BOOL CALLBACK Match(HWND window, LPARAM search) {
+        auto* s = reinterpret_cast<Search*>(search);
         wchar_t className[16] = L"";
         ::GetClassNameW(window, className, 16);
         DWORD process = 0;
         ::GetWindowThreadProcessId(window, &process);
         if (process == ::GetCurrentProcessId() && ::lstrcmpW(className, L"#32770") == 0 &&
-            ::IsWindowVisible(window) && ::GetDlgItem(window, kFileNameBox) != nullptr) {
-            *reinterpret_cast<HWND*>(found) = window;
+            ::IsWindowVisible(window) &&
+            (::GetDlgItem(window, kFileNameBox) != nullptr) == s->saveAs) {
+            s->found = window;
             return FALSE;
         }
         return TRUE;
     }
+    static HWND Find(bool saveAs) {
+        Search search{saveAs, nullptr};
+        ::EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
     static HWND FindSaveAs() {
         for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 10000; ::Sleep(20)) {
-            HWND box = nullptr;
-            ::EnumWindows(Match, reinterpret_cast<LPARAM>(&box));
-            if (box != nullptr) return box;
+            if (HWND box = Find(true)) return box;
         }
         return nullptr;
     }
@@ -299,8 +310,7 @@ private:
         // A refusal is a message box, over the Save As dialog or after it: answer it, and
         // cancel a Save As dialog still open.
         for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 3000; ::Sleep(20)) {
-            HWND message = nullptr;
-            ::EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&message));
+            HWND message = Find(false);
             if (message == nullptr) continue;
             refused = true;
             ::PostMessageW(message, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -309,18 +319,6 @@ private:
                 ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             return;
         }
-    }
-    static BOOL CALLBACK MatchMessageBox(HWND window, LPARAM found) {
-        wchar_t className[16] = L"";
-        ::GetClassNameW(window, className, 16);
-        DWORD process = 0;
-        ::GetWindowThreadProcessId(window, &process);
-        if (process == ::GetCurrentProcessId() && ::lstrcmpW(className, L"#32770") == 0 &&
-            ::IsWindowVisible(window) && ::GetDlgItem(window, kFileNameBox) == nullptr) {
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-        }
-        return TRUE;
     }
     bool watchForRefusal_;
     std::wstring name_;

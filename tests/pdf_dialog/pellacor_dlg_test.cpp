@@ -439,6 +439,80 @@ TEST_F(DestinationDialog, SystemMenuIdsOpenTheAboutBox) {
     EXPECT_EQ(closer.Texts().size(), 1u);
 }
 
+// The button's face as it draws itself, read at (3, 3), beside that point of a face picture.
+COLORREF DrawnPixel(HWND button) {
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP target = ::CreateCompatibleBitmap(screen, 100, 40);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(dc, target);
+    ::SendMessageW(button, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    COLORREF pixel = ::GetPixel(dc, 3, 3);
+    ::SelectObject(dc, old);
+    ::DeleteObject(target);
+    ::DeleteDC(dc);
+    return pixel;
+}
+
+COLORREF FacePixel(UINT pictureId, int frameWidth, int face) {
+    HBITMAP faces =
+        static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(pictureId),
+                                          IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, faces);
+    COLORREF pixel = ::GetPixel(dc, frameWidth * face + 3, 3);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(faces);
+    return pixel;
+}
+
+TEST_F(DestinationDialog, PictureButtonsAreButtonsWithLabelsAndFaces) {
+    Open();
+    const struct {
+        int id;
+        const wchar_t* label;
+        UINT picture;
+        int frameWidth;
+    } buttons[] = {{1003, L"Browse...", IDB_BUTTON_FACES, 75},
+                   {1, L"Create", IDB_BUTTON_FACES, 75},
+                   {2, L"Cancel", IDB_BUTTON_FACES, 75},
+                   {1030, L"About", IDB_SMALL_BUTTON_FACES, 19},
+                   {1029, L"Close", IDB_SMALL_BUTTON_FACES, 19}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(testing::Message() << b.id);
+        HWND button = ::GetDlgItem(hwnd(), b.id);
+        EXPECT_EQ(TextOf(hwnd(), b.id), b.label);
+        EXPECT_TRUE(::GetWindowLongW(button, GWL_STYLE) & WS_TABSTOP);
+        EXPECT_EQ(DrawnPixel(button), FacePixel(b.picture, b.frameWidth, CPictureButton::kNormal));
+        ::EnableWindow(button, FALSE);
+        EXPECT_EQ(DrawnPixel(button),
+                  FacePixel(b.picture, b.frameWidth, CPictureButton::kDisabled));
+        ::EnableWindow(button, TRUE);
+    }
+    EXPECT_NE(FacePixel(IDB_BUTTON_FACES, 75, CPictureButton::kNormal),
+              FacePixel(IDB_BUTTON_FACES, 75, CPictureButton::kDisabled));
+}
+
+TEST_F(DestinationDialog, FocusedPictureButtonTakesSpaceAndEnter) {
+    const struct {
+        const char* name;
+        UINT key;
+    } keys[] = {{"Space", VK_SPACE}, {"Enter", VK_RETURN}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        Open();
+        ::ShowWindow(hwnd(), SW_SHOW);
+        HWND cancel = ::GetDlgItem(hwnd(), 2);
+        ::SetFocus(cancel);
+        // Enter on the focused Cancel cancels: it is not the dialog's Create.
+        ::PostMessageW(cancel, WM_KEYDOWN, k.key, 1);
+        ::PostMessageW(cancel, WM_KEYUP, k.key, 0xC0000001);
+        Pump();
+        EXPECT_EQ(dialog_->dialogState(), 2);
+    }
+}
+
 TEST_F(DestinationDialog, HundredDialogsLeaveNoWindowBehind) {
     auto ownWindows = [] {
         int count = 0;
