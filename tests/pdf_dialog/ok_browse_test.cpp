@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -75,7 +76,7 @@ protected:
 };
 
 TEST_F(CreateButton, ReplaceQuestionNoStaysYesAcceptsAndIsNotAskedAgain) {
-    const std::wstring path = folder_.File(L"Bericht März.pdf");
+    const std::wstring path = folder_.File(L"Bericht März 報告.pdf");
     MakePdf(path);
     Open(L"Job");
     Type(hwnd(), 1011, path);
@@ -217,6 +218,38 @@ TEST_F(CreateButton, SilentModeEndsTheJobAtEveryStop) {
         EXPECT_FALSE(::IsWindow(window));
         ASSERT_EQ(answerer.Texts().size(), 1u);
         EXPECT_EQ(answerer.Texts()[0], c.message);
+    }
+}
+
+TEST_F(CreateButton, UnknownEncryptionStopsAndEndsASilentJob) {
+    // A file under another security handler, copied from the library's fixtures.
+    std::wstring fixture = L"Z:" + fs::path(PDF_FIXTURES "/pubsec.pdf").wstring();
+    std::replace(fixture.begin(), fixture.end(), L'/', L'\\');
+    const std::wstring path = folder_.File(L"pubsec.pdf");
+    ASSERT_TRUE(::CopyFileW(fixture.c_str(), path.c_str(), FALSE));
+    const wchar_t* message = L"The document is encrypted with an unknown encryption";
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "interactive");
+        ClearSettings();
+        SetText(L"SilentFilePathName", path);
+        SetText(L"SilentAppendToFile", L"Yes");
+        Open(L"Job", silent);
+        HWND window = hwnd();
+        if (!silent) {
+            Click(window, 1021);
+            Type(window, 1011, path);
+        }
+        testing_support::MessageBoxAnswerer answerer(IDOK);
+        ::SendMessageW(window, WM_USER + 104, 0, 0);
+        ASSERT_EQ(answerer.Texts().size(), 1u);
+        EXPECT_EQ(answerer.Texts()[0], message);
+        if (silent) {
+            EXPECT_EQ(dialog_->dialogState(), 2) << "the driver is not left waiting";
+            EXPECT_FALSE(::IsWindow(window));
+        } else {
+            ExpectWaiting(path);
+        }
+        EXPECT_EQ(ProgramPdfLibrary().DocumentCount(), 0);
     }
 }
 

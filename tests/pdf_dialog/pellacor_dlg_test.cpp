@@ -248,6 +248,15 @@ TEST_F(DestinationDialog, ProposesTheOutputNameFromTheDocumentName) {
     }
 }
 
+TEST_F(DestinationDialog, WithoutAPrinterSettingItStartsInColour) {
+    // The test dialog command of the main frame calls only SetFileName.
+    CPellacorDlg dialog(&owner_);
+    dialog.SetFileName(L"Test Description");
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_TRUE(dialog.printInColor());
+    EXPECT_TRUE(Checked(dialog.m_hWnd, 1022));
+}
+
 class StoredPasswords : public DestinationDialog {
 protected:
     void StoreWithTool(const std::wstring& password) {
