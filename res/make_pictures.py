@@ -53,7 +53,7 @@ GLYPHS = {
     "e": "...........###.#...######.....####.", "f": "..##..#...####..#....#....#....#...",
     "i": "..#.........##....#....#....#...###", "l": ".##....#....#....#....#....#...###.",
     "m": "..........##.#.#.#.##.#.##.#.##...#", "n": "..........####.#...##...##...##...#",
-    "o": "...........###.#...##...##...#.###.", "p": "..........####.#...#####.#....#....",
+    "o": "...........###.#...##...##...#.###.", "p": ".....####.#...##...#####.#....#....", "c": "...........###.#....#....#.....###.",
     "r": "..........#.##.##...#....#....#....", "s": "...........#####.....###.....#####.",
     "t": ".#....#...####..#....#....#.....##.", "u": "..........#...##...##...##..##.##.#",
     "w": "..........#...##...##.#.##.#.#.#.#.", "0": ".###.#...##..###.#.###..##...#.###.",
@@ -68,8 +68,9 @@ GLYPHS = {
 LABELS = [
     ("E-mail", 66, 52), ("File", 66, 76), ("300 dpi", 206, 52), ("75 dpi", 206, 76),
     ("Colour", 355, 52), ("Append", 355, 76),
-    ("Password", 36, 171), ("Confirm", 208, 171), ("40-bit", 200, 207), ("128-bit", 255, 207),
 ]
+# The password area is tighter: its labels are drawn at the font's own size.
+SMALL_LABELS = [("Password", 40, 175), ("Confirm", 218, 175), ("40-bit", 199, 210), ("128-bit", 254, 210)]
 
 
 def draw_text(pixels, width, height, text, x0, y0, colour, scale=2):
@@ -157,7 +158,10 @@ def write_destination_pictures(outdir):
     pixels = background_pixels()
     write_bmp(f"{outdir}/destination_background.bmp", pixels)
     # The password panel is the same region of the background, so the two line up.
+    # The password area's labels are only on the panel, which imaging hides with its controls.
     panel = [row[PANEL_X:PANEL_X + PANEL_WIDTH] for row in pixels[PANEL_Y:PANEL_Y + PANEL_HEIGHT]]
+    for text, x, y in SMALL_LABELS:
+        draw_text(panel, PANEL_WIDTH, PANEL_HEIGHT, text, x - PANEL_X, y - PANEL_Y, INK, scale=1)
     write_bmp(f"{outdir}/password_panel.bmp", panel)
     write_bmp(f"{outdir}/button_faces.bmp", button_faces(75, 26))
     write_bmp(f"{outdir}/small_button_faces.bmp", button_faces(19, 14))
@@ -217,7 +221,7 @@ def riff_list(kind, fourcc, data):
     return kind + struct.pack("<I", len(data) + 4) + fourcc + data
 
 
-def write_animation(path, frames=8, width=96, height=32):
+def write_animation(path, frames=12, width=240, height=36):
     """An uncompressed 8-bit AVI: a page travelling into a document, in a loop."""
     palette = bytearray(256 * 4)
     colours = {0: (255, 0, 255), 1: PAPER, 2: INK, 3: (40, 140, 200)}
@@ -231,11 +235,13 @@ def write_animation(path, frames=8, width=96, height=32):
             for y in range(max(y0, 0), min(y1, height)):
                 for x in range(max(x0, 0), min(x1, width)):
                     rows[y][x] = c
-        rect(70, 4, 90, 28, 2)  # the document
-        rect(72, 6, 88, 26, 1)
-        px = 4 + f * 8          # the page on its way
-        rect(px, 8, px + 14, 26, 3)
-        rect(px + 2, 10, px + 12, 24, 1)
+        rect(196, 2, 226, 34, 2)  # the document
+        rect(198, 4, 224, 32, 1)
+        for line in range(4):
+            rect(202, 9 + line * 6, 220, 11 + line * 6, 3)
+        px = 8 + f * 15           # the page on its way
+        rect(px, 6, px + 22, 32, 3)
+        rect(px + 2, 8, px + 20, 30, 1)
         body = b"".join(bytes(r) + bytes(stride - width) for r in reversed(rows))
         frame_data.append(body)
     frame_size = len(frame_data[0])

@@ -112,13 +112,18 @@ private:
             ::DeleteFileW(output.c_str());
             ::SetDlgItemTextW(hwnd, 1011, output.c_str());
             ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            if (state == L"about") ::PostMessageW(hwnd, WM_SYSCOMMAND, 16, 0);
+            // Over the dialog once it has been drawn.
+            if (state == L"about") ::SetTimer(hwnd, 1, 1000, &OpenAbout);
         }
         ::SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, &Quit);
         return TRUE;
     }
 
     static void CALLBACK Quit(HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(0); }
+    static void CALLBACK OpenAbout(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(hwnd, id);
+        ::PostMessageW(hwnd, WM_SYSCOMMAND, 16, 0);
+    }
 
     CWnd owner_;
     std::unique_ptr<CPellacorDlg> dialog_;
