@@ -350,6 +350,12 @@ BOOL CPellacorDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
             OnClickOk();
             *result = 0;
             return TRUE;
+        case WM_DESTROY:
+            // The picture static loaded its bitmap from the template and would not free it.
+            if (HGDIOBJ panel = reinterpret_cast<HGDIOBJ>(::SendDlgItemMessageW(
+                    m_hWnd, IDC_PASSWORD_PANEL, STM_SETIMAGE, IMAGE_BITMAP, 0)))
+                ::DeleteObject(panel);
+            break;
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             CPictureButton* button = PictureButton(static_cast<int>(wParam));

@@ -14,6 +14,7 @@
 #include "framework/message_box.h"
 #include "res/resource.h"
 #include "tests/pdf_dialog/dialog_fixture.h"
+#include "tests/support/gdi_objects.h"
 #include "tests/support/message_box_answerer.h"
 #include "tests/support/processes.h"
 
@@ -222,7 +223,9 @@ TEST_F(DestinationDialog, StartsFromTheRegistry) {
         EXPECT_EQ(Checked(hwnd(), 1033), c.res == 1033);
         EXPECT_EQ(Checked(hwnd(), 1017), c.encryption == 1017);
         EXPECT_EQ(Checked(hwnd(), 1020), c.encryption == 1020);
-        if (c.encryptMode && *c.encryptMode == 5) EXPECT_EQ(dialog.encryptionMode(), 5);
+        if (c.encryptMode && *c.encryptMode == 5) {
+            EXPECT_EQ(dialog.encryptionMode(), 5);
+        }
         EXPECT_EQ(Checked(hwnd(), 1022), c.colorTicked);
         EXPECT_EQ(dialog.printInColor(), c.colorTicked);
         EXPECT_EQ(Checked(hwnd(), 1021), c.appendTicked);
@@ -522,7 +525,7 @@ TEST_F(DestinationDialog, FocusedPictureButtonTakesSpaceAndEnter) {
     }
 }
 
-TEST_F(DestinationDialog, HundredDialogsLeaveNoWindowBehind) {
+TEST_F(DestinationDialog, HundredDialogsLeaveNoWindowOrGdiObjectBehind) {
     auto ownWindows = [] {
         int count = 0;
         ::EnumThreadWindows(
@@ -537,12 +540,20 @@ TEST_F(DestinationDialog, HundredDialogsLeaveNoWindowBehind) {
     Open();
     dialog_.reset();
     const int before = ownWindows();
+    const int gdiBefore = testing_support::GdiObjectCount();
     for (int i = 0; i < 100; ++i) {
         Open(L"Job.txt");
-        if (i % 2 == 0) Click(hwnd(), 2);
+        // Cancelled, accepted with the animation playing, or left waiting.
+        if (i % 3 == 0) Click(hwnd(), 2);
+        if (i % 3 == 1) {
+            Click(hwnd(), 1014);
+            Click(hwnd(), 1);
+            EXPECT_EQ(dialog_->dialogState(), 1);
+        }
         dialog_.reset();
     }
     EXPECT_EQ(ownWindows(), before);
+    EXPECT_EQ(testing_support::GdiObjectCount(), gdiBefore);
 }
 
 }  // namespace
