@@ -1,6 +1,8 @@
 // Resource ids of the program.
 #pragma once
 
+#include "res/destination_ids.h"
+
 #define IDR_MAINFRAME 128  // icon and menu of the hidden frame
 
 #define IDD_ABOUTBOX 100

@@ -5,40 +5,16 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <winternl.h>
 
 #include <gtest/gtest.h>
 
 #include "framework/handles.h"
 #include "framework/win_app.h"
+#include "tests/support/gdi_objects.h"
 #include "tests/ui/skin_test_dialog.h"
 #include "ui/dialog_geometry.h"
 
 namespace {
-
-// GDI objects of this process, counted in the shared handle table that the process environment
-// block points to (the system's own counter is not implemented under Wine).
-int GdiObjectCount() {
-    struct Entry {
-        UINT64 object;
-        ULONG owner;
-        USHORT unique;
-        UCHAR type;
-        UCHAR flags;
-        UINT64 user;
-    };
-    static_assert(sizeof(Entry) == 24, "x64 handle table entry");
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"  // the compiler's reading of the TEB intrinsic
-    auto* peb = reinterpret_cast<BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
-#pragma GCC diagnostic pop
-    auto* table = *reinterpret_cast<Entry**>(peb + 0xF8);  // GdiSharedHandleTable
-    if (table == nullptr) return -1;
-    int count = 0;
-    for (int i = 0; i < 16384; ++i)
-        if (table[i].type != 0) ++count;
-    return count;
-}
 
 class ParentWnd : public CWnd {
 public:
@@ -414,7 +390,7 @@ TEST_F(GraphicDialog, ParentIsAwayWhileTheDialogLivesAndNothingIsLeftBehind) {
         warmUp.DestroyWindow();
     }
     RECT before = WindowRect(parent.m_hWnd);
-    int gdiBefore = GdiObjectCount();
+    int gdiBefore = testing_support::GdiObjectCount();
     ASSERT_GT(gdiBefore, 0);
     {
         SkinTestDialog dialog(&parent);
@@ -440,7 +416,7 @@ TEST_F(GraphicDialog, ParentIsAwayWhileTheDialogLivesAndNothingIsLeftBehind) {
         EXPECT_EQ(back.right, before.right);
         EXPECT_EQ(back.bottom, before.bottom);
     }
-    EXPECT_EQ(GdiObjectCount(), gdiBefore);
+    EXPECT_EQ(testing_support::GdiObjectCount(), gdiBefore);
 
     // A dialog told to leave its parent alone does so.
     SkinTestDialog stays(&parent);

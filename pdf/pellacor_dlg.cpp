@@ -1,0 +1,458 @@
+#include "pdf/pellacor_dlg.h"
+
+#include <commctrl.h>
+
+#include <cwctype>
+
+#include "common/messages.h"
+#include "common/module_version.h"
+#include "common/settings_store.h"
+#include "framework/data_exchange.h"
+#include "framework/handles.h"
+#include "framework/message_box.h"
+#include "framework/win_app.h"
+#include "pdf/about_dlg.h"
+#include "pdf/output_path.h"
+#include "res/resource.h"
+
+namespace {
+
+constexpr int kFileNameLimit = 255;
+constexpr int kPasswordLimit = 32;
+constexpr UINT kAboutCommand = 0x0010;
+
+const int kTransparentIds[] = {1014, 1015, 1032, 1033, 1022, 1021, 1007, 1017, 1020, 1008};
+
+const ControlPlacement kLayout[] = {
+    {1014, 48, 48, 50, 20},   {1015, 48, 72, 50, 20},   {1032, 188, 48, 50, 20},
+    {1033, 188, 72, 50, 20},  {1022, 425, 48, 20, 20},  {1021, 425, 72, 20, 20},
+    {1011, 45, 130, 325, 24}, {1006, 75, 160, 260, 40}, {1007, 100, 205, 200, 26},
+    {1003, 390, 129, 75, 26}, {1, 390, 180, 75, 26},    {2, 390, 213, 75, 26},
+    {1030, 430, 4, 19, 14},   {1029, 450, 4, 19, 14},   {1019, 28, 159, 349, 67},
+    {1017, 182, 203, 50, 20}, {1020, 237, 203, 50, 20}, {1012, 100, 166, 97, 24},
+    {1013, 270, 166, 97, 24}, {1008, 380, 20, 90, 26},
+};
+
+const struct {
+    int control;
+    UINT text;
+} kToolTips[] = {
+    {1014, 115}, {1015, 116}, {1032, 128}, {1033, 129}, {1022, 117}, {1021, 126},
+    {1011, 118}, {1017, 119}, {1020, 120}, {1012, 121}, {1013, 122}, {1003, 114},
+    {1, 123},    {2, 124},    {1030, 125}, {1029, 124},
+};
+
+// The picture buttons, in the order of the dialog's array; the last two are the small ones,
+// which show a symbol instead of their label.
+const int kPictureButtonIds[] = {1003, 1, 2, 1030, 1029};
+const wchar_t* const kPictureButtonSymbols[] = {nullptr, nullptr, nullptr, L"?", L"\u00D7"};
+
+// Vaultine.dll's export, loaded at run time: narrow strings, output buffer of 1024 bytes.
+using DecryptStringEx = int(WINAPI*)(const char* protectedText, char* output);
+
+// A buffer that held a password; it is cleared before its memory is given back.
+template <typename Char, size_t N>
+struct WipedBuffer {
+    Char data[N]{};
+    WipedBuffer() = default;
+    WipedBuffer(const WipedBuffer&) = delete;
+    WipedBuffer& operator=(const WipedBuffer&) = delete;
+    ~WipedBuffer() { ::SecureZeroMemory(data, sizeof data); }
+};
+
+std::wstring Trimmed(const std::wstring& text) {
+    size_t first = 0, last = text.size();
+    while (first < last && std::iswspace(text[first])) ++first;
+    while (last > first && std::iswspace(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+std::wstring ItemText(HWND dialog, int id) {
+    HWND control = ::GetDlgItem(dialog, id);
+    int length = ::GetWindowTextLengthW(control);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(::GetWindowTextW(control, &text[0], length + 1)));
+    return text;
+}
+
+class PaintScope {
+public:
+    explicit PaintScope(HWND window) : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+    ~PaintScope() { ::EndPaint(window_, &paint_); }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+}  // namespace
+
+CPellacorDlg::CPellacorDlg(CWnd* parent)
+    : CGraphicDialog(IDD_DESTINATION, parent), parentWnd_(parent), templateId_(IDD_DESTINATION) {
+    icon_ = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+}
+
+CPellacorDlg::~CPellacorDlg() {
+    // A window still alive would call into a dead object.
+    if (m_hWnd != nullptr) DestroyWindow();
+}
+
+void CPellacorDlg::SetFileName(const std::wstring& name) {
+    fileName_ = name;
+}
+
+void CPellacorDlg::SetPrinterColor(int32_t colorMode) {
+    printInColor_ = colorMode != 1 ? 1 : 0;
+}
+
+void CPellacorDlg::SetSilentMode(bool silent) {
+    silentMode_ = silent ? 1 : 0;
+}
+
+BOOL CPellacorDlg::Create() {
+    // The template holds an animation control; its class must exist before the dialog does.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_ANIMATE_CLASS | ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    return CGraphicDialog::Create(templateId_, parentWnd_);
+}
+
+void CPellacorDlg::DoDataExchange(CDataExchange* dx) {
+    DDX_Control(dx, IDC_PROGRESS_ANIMATION, animation_);
+    // Control 1004 only keeps the imaging control's place: CLead works without a window.
+    DDX_Text(dx, IDC_FILE_NAME, fileName_);
+    DDV_MaxChars(dx, fileName_, kFileNameLimit);
+    DDX_Text(dx, IDC_PASSWORD, password_);
+    DDV_MaxChars(dx, password_, kPasswordLimit);
+    DDX_Text(dx, IDC_PASSWORD_CONFIRM, passwordConfirm_);
+    DDV_MaxChars(dx, passwordConfirm_, kPasswordLimit);
+}
+
+BOOL CPellacorDlg::OnInitDialog() {
+    overwriteConfirmed_ = 0;
+    documentHandle_ = 0;
+    if (!fileName_.empty()) fileName_ = output_path::DocumentOutputName(fileName_);
+
+    bitmapId = IDB_DESTINATION_BACKGROUND;
+    cornerWidth = 32;
+    cornerHeight = 32;
+    transparentIds = ui::IdList(kTransparentIds);
+    controlLayout = kLayout;
+    controlLayoutCount = static_cast<int>(sizeof kLayout / sizeof kLayout[0]);
+    CGraphicDialog::OnInitDialog();
+
+    BindPictureButtons();
+    for (const auto& tip : kToolTips) AddTool(GetDlgItem(tip.control), tip.text);
+
+    if (HMENU menu = ::GetSystemMenu(m_hWnd, FALSE)) {
+        std::wstring about = fw::LoadResString(IDS_ABOUT_MENU);
+        if (!about.empty()) {
+            ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuW(menu, MF_STRING, kAboutCommand, about.c_str());
+        }
+    }
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+
+    ApplyStoredChoices();
+
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    CentreInWorkArea();
+    UpdateOutputControls();
+    ShowVersion();
+    return TRUE;
+}
+
+void CPellacorDlg::BindPictureButtons() {
+    auto load = [](UINT id) {
+        return ::LoadImageW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0,
+                            LR_CREATEDIBSECTION);
+    };
+    buttonFaces_.reset(load(IDB_BUTTON_FACES));
+    smallButtonFaces_.reset(load(IDB_SMALL_BUTTON_FACES));
+    for (int i = 0; i < kPictureButtons; ++i) {
+        auto faces = static_cast<HBITMAP>(i < 3 ? buttonFaces_.get() : smallButtonFaces_.get());
+        if (HWND button = GetDlgItem(kPictureButtonIds[i]))
+            pictureButtons_[i].Bind(button, faces, kPictureButtonSymbols[i]);
+    }
+}
+
+CPictureButton* CPellacorDlg::PictureButton(int id) {
+    for (int i = 0; i < kPictureButtons; ++i)
+        if (kPictureButtonIds[i] == id && pictureButtons_[i].m_hWnd != nullptr)
+            return &pictureButtons_[i];
+    return nullptr;
+}
+
+void CPellacorDlg::ApplyStoredChoices() {
+    const bool silent = IsSilentMode();
+    UINT mode = silent ? settings::kOutputFile : settings::Read(settings::kLastOutputMode);
+    ::CheckRadioButton(m_hWnd, IDC_MODE_EMAIL, IDC_MODE_FILE, mode);
+    UINT resolution = silent ? settings::kResolution300 : settings::Read(settings::kLastOutputRes);
+    ::CheckRadioButton(m_hWnd, IDC_RES_300, IDC_RES_75, resolution);
+
+    encryptionMode_ = settings::kEncryption40;
+    if (silent) {
+        silentEncryptionLevel_ = settings::Read(settings::kSilentEncryptionLevel);
+        encryptionMode_ =
+            static_cast<int32_t>(settings::SilentEncryptionMode(silentEncryptionLevel_));
+    } else {
+        // Taken as stored, even when it names neither button.
+        encryptionMode_ = static_cast<int32_t>(settings::Read(settings::kLastEncryptMode));
+    }
+    ::CheckRadioButton(m_hWnd, IDC_ENCRYPT_40, IDC_ENCRYPT_128, encryptionMode_);
+
+    silentPrintInColor_ = settings::Read(settings::kSilentPrintInColor);
+    silentAppendToFile_ = settings::Read(settings::kSilentAppendToFile);
+
+    ::CheckDlgButton(m_hWnd, IDC_PRINT_IN_COLOR, printInColor_ == 1 ? BST_CHECKED : BST_UNCHECKED);
+    if (silent && settings::IsYes(silentPrintInColor_)) {
+        ::CheckDlgButton(m_hWnd, IDC_PRINT_IN_COLOR, BST_CHECKED);
+        printInColor_ = IsChecked(IDC_PRINT_IN_COLOR) ? 1 : 0;
+    }
+    ::CheckDlgButton(m_hWnd, IDC_APPEND, appendToFile_ == 1 ? BST_CHECKED : BST_UNCHECKED);
+    if (silent && settings::IsYes(silentAppendToFile_)) {
+        ::CheckDlgButton(m_hWnd, IDC_APPEND, BST_CHECKED);
+        appendToFile_ = IsChecked(IDC_APPEND) ? 1 : 0;
+    }
+
+    if (silent) {
+        silentFilePathName_ = settings::Read(settings::kSilentFilePathName);
+        ::SetDlgItemTextW(m_hWnd, IDC_FILE_NAME, silentFilePathName_.c_str());
+        ReadStoredPasswords();
+    }
+}
+
+void CPellacorDlg::ReadStoredPasswords() {
+    fw::UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, settings::kKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+        return;
+    DecipherStoredPassword(key.get(), settings::kSilentPassword.name, IDC_PASSWORD);
+    DecipherStoredPassword(key.get(), settings::kSilentPasswordConfirm.name, IDC_PASSWORD_CONFIRM);
+}
+
+void CPellacorDlg::DecipherStoredPassword(HKEY settingsKey, const wchar_t* valueName,
+                                          int controlId) {
+    constexpr DWORD kBufferBytes = 1024;
+    // One character more than the query may fill: stored data need not end in a zero.
+    WipedBuffer<wchar_t, kBufferBytes / sizeof(wchar_t) + 1> stored;
+    DWORD size = kBufferBytes;
+    if (::RegQueryValueExW(settingsKey, valueName, nullptr, nullptr,
+                           reinterpret_cast<BYTE*>(stored.data), &size) != ERROR_SUCCESS ||
+        stored.data[0] == L'\0')
+        return;
+
+    std::wstring folder;
+    if (!settings::ReadRegString(folder, HKEY_LOCAL_MACHINE, settings::kKey,
+                                 settings::kLocation.name, nullptr) ||
+        folder.empty())
+        return;
+    std::wstring library = folder + L"\\Vaultine.dll";
+    fw::UniqueModule vaultine(::LoadLibraryW(library.c_str()));
+    if (!vaultine) return;
+    auto decrypt = reinterpret_cast<DecryptStringEx>(
+        reinterpret_cast<void*>(::GetProcAddress(vaultine.get(), "DecryptStringEx")));
+    if (decrypt == nullptr) return;
+
+    WipedBuffer<char, kBufferBytes> input;
+    WipedBuffer<char, kBufferBytes> output;
+    // The last byte stays zero whatever the conversion writes.
+    ::WideCharToMultiByte(CP_THREAD_ACP, 0, stored.data, -1, input.data, kBufferBytes - 1, nullptr,
+                          nullptr);
+    decrypt(input.data, output.data);
+    output.data[kBufferBytes - 1] = '\0';
+
+    WipedBuffer<wchar_t, kBufferBytes> plain;
+    ::MultiByteToWideChar(CP_THREAD_ACP, 0, output.data, ::lstrlenA(output.data) + 1, plain.data,
+                          kBufferBytes - 1);
+    ::SetDlgItemTextW(m_hWnd, controlId, plain.data);
+}
+
+void CPellacorDlg::CentreInWorkArea() {
+    // The owner, the main frame, is hidden: centre on the primary monitor's work area.
+    RECT work{}, window{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    ::GetWindowRect(m_hWnd, &window);
+    int width = window.right - window.left, height = window.bottom - window.top;
+    int x = work.left + ((work.right - work.left) - width) / 2;
+    int y = work.top + ((work.bottom - work.top) - height) / 2;
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPellacorDlg::ShowVersion() {
+    CModuleVersion version;
+    if (!version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str())) return;
+    std::wstring label = ItemText(m_hWnd, IDC_VERSION);
+    ::SetDlgItemTextW(m_hWnd, IDC_VERSION,
+                      (label + version.GetStringValue(L"ProductVersion")).c_str());
+}
+
+BOOL CPellacorDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    switch (message) {
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) != kAboutCommand) break;
+            OnSysCommand(static_cast<UINT>(wParam), lParam);
+            *result = 0;
+            return TRUE;
+        case WM_PAINT:
+            OnPaint();
+            *result = 0;
+            return TRUE;
+        case WM_QUERYDRAGICON:
+            *result = reinterpret_cast<LRESULT>(icon_);
+            return TRUE;
+        case UM_SILENTRUN:
+            OnClickOk();
+            *result = 0;
+            return TRUE;
+        case WM_DESTROY:
+            // The picture static loaded its bitmap from the template and would not free it.
+            if (HGDIOBJ panel = reinterpret_cast<HGDIOBJ>(::SendDlgItemMessageW(
+                    m_hWnd, IDC_PASSWORD_PANEL, STM_SETIMAGE, IMAGE_BITMAP, 0)))
+                ::DeleteObject(panel);
+            break;
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            CPictureButton* button = PictureButton(static_cast<int>(wParam));
+            if (button == nullptr) break;
+            button->Draw(*item);
+            *result = TRUE;
+            return TRUE;
+        }
+    }
+    return CGraphicDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
+BOOL CPellacorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    const UINT code = HIWORD(wParam);
+    if (code == EN_CHANGE) {
+        switch (id) {
+            case IDC_FILE_NAME:
+                OnFileNameChange();
+                return TRUE;
+            case IDC_PASSWORD:
+            case IDC_PASSWORD_CONFIRM:
+                OnPasswordChange();
+                return TRUE;
+        }
+        return CGraphicDialog::OnCommand(wParam, lParam);
+    }
+    if (code != BN_CLICKED) return CGraphicDialog::OnCommand(wParam, lParam);
+    switch (id) {
+        case IDC_MODE_EMAIL:
+        case IDC_MODE_FILE:
+            ::CheckRadioButton(m_hWnd, IDC_MODE_EMAIL, IDC_MODE_FILE, id);
+            UpdateOutputControls();
+            return TRUE;
+        case IDC_RES_300:
+        case IDC_RES_75:
+            ::CheckRadioButton(m_hWnd, IDC_RES_300, IDC_RES_75, id);
+            UpdateOutputControls();
+            return TRUE;
+        case IDC_ENCRYPT_40:
+        case IDC_ENCRYPT_128:
+            ::CheckRadioButton(m_hWnd, IDC_ENCRYPT_40, IDC_ENCRYPT_128, id);
+            encryptionMode_ = id;
+            return TRUE;
+        case IDC_PRINT_IN_COLOR:
+            printInColor_ = IsChecked(IDC_PRINT_IN_COLOR) ? 1 : 0;
+            return TRUE;
+        case IDC_APPEND:
+            appendToFile_ = IsChecked(IDC_APPEND) ? 1 : 0;
+            return TRUE;
+        case IDC_BROWSE:
+            OnClickBrowse();
+            return TRUE;
+        case IDOK:
+            // Enter reaches here too; it means Create only while Create can be pressed.
+            if (::IsWindowEnabled(GetDlgItem(IDOK))) OnClickOk();
+            return TRUE;
+        case IDCANCEL:
+        case IDC_CLOSE:
+            OnClickCancel();
+            return TRUE;
+        case IDC_ABOUT:
+            OnClickAbout();
+            return TRUE;
+    }
+    return CGraphicDialog::OnCommand(wParam, lParam);
+}
+
+void CPellacorDlg::OnClose() {
+    OnClickCancel();
+}
+
+void CPellacorDlg::OnSysCommand(UINT, LPARAM) {
+    OnClickAbout();
+}
+
+void CPellacorDlg::OnClickAbout() {
+    CAboutDlg about;
+    about.DoModal();
+}
+
+void CPellacorDlg::OnPaint() {
+    if (!::IsIconic(m_hWnd)) {
+        Default();
+        return;
+    }
+    PaintScope paint(m_hWnd);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(paint.dc()), 0);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+    ::DrawIcon(paint.dc(), x, y, icon_);
+}
+
+void CPellacorDlg::UpdateOutputControls() {
+    if (IsChecked(IDC_MODE_FILE)) {
+        Enable(IDC_BROWSE, true);
+        Enable(IDC_APPEND, true);
+        return;
+    }
+    Enable(IDC_BROWSE, false);
+    ::CheckDlgButton(m_hWnd, IDC_APPEND, BST_UNCHECKED);
+    appendToFile_ = 0;
+    Enable(IDC_APPEND, false);
+}
+
+void CPellacorDlg::OnFileNameChange() {
+    fileName_ = ItemText(m_hWnd, IDC_FILE_NAME);
+}
+
+void CPellacorDlg::OnPasswordChange() {
+    password_ = Trimmed(ItemText(m_hWnd, IDC_PASSWORD));
+    if (!password_.empty()) {
+        Enable(IDC_PASSWORD_CONFIRM, true);
+        passwordConfirm_ = ItemText(m_hWnd, IDC_PASSWORD_CONFIRM);
+        if (!passwordConfirm_.empty() && passwordConfirm_ == password_) {
+            Enable(IDC_ENCRYPT_40, true);
+            Enable(IDC_ENCRYPT_128, true);
+            Enable(IDOK, true);
+        } else {
+            Enable(IDOK, false);
+        }
+    } else {
+        Enable(IDOK, true);
+        ::CheckRadioButton(m_hWnd, IDC_ENCRYPT_40, IDC_ENCRYPT_128, IDC_ENCRYPT_40);
+        encryptionMode_ = IDC_ENCRYPT_40;
+        Enable(IDC_PASSWORD_CONFIRM, false);
+        Enable(IDC_ENCRYPT_40, false);
+        Enable(IDC_ENCRYPT_128, false);
+    }
+    ::UpdateWindow(m_hWnd);
+}
+
+void CPellacorDlg::OnClickCancel() {
+    if (busy_) {
+        cancelRequested_ = 1;
+        return;
+    }
+    dialogState_ = kCancelled;
+    DestroyWindow();
+}

@@ -1,0 +1,180 @@
+// The destination dialog's Create and Browse: where the PDF goes, the questions before an
+// existing file is replaced or a missing one created, the password test of a protected file,
+// and the switch to the imaging look.
+#include "pdf/pellacor_dlg.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "common/settings_store.h"
+#include "framework/message_box.h"
+#include "framework/win_app.h"
+#include "pdf/output_path.h"
+#include "pdf/program_pdf_library.h"
+#include "res/resource.h"
+
+namespace {
+
+// The controls that the progress animation and its text take the place of.
+const int kPasswordArea[] = {1019, 1017, 1020, 1012, 1013};
+
+constexpr const wchar_t* kSaveToDisk = L"Save to Disk";
+
+void Wipe(std::string& text) {
+    if (!text.empty()) ::SecureZeroMemory(&text[0], text.size());
+    text.clear();
+}
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                     nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &result[0],
+                              size, nullptr, nullptr);
+    return result;
+}
+
+std::wstring DocumentsFolder() {
+    wchar_t folder[MAX_PATH] = L"";
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, 0, folder))) return L"";
+    return folder;
+}
+
+// Names the job's temporary page image; the empty file the system creates is removed at once.
+std::wstring MakeTempImagePath() {
+    wchar_t folder[MAX_PATH + 1] = L"";
+    DWORD length = ::GetTempPathW(MAX_PATH, folder);
+    if (length == 0 || length > MAX_PATH) return L"";
+    wchar_t name[MAX_PATH + 1] = L"";
+    if (::GetTempFileNameW(folder, L"CLP", 0, name) == 0) return L"";
+    ::DeleteFileW(name);
+    return output_path::ReplaceExtension(name, L".tif");
+}
+
+}  // namespace
+
+void CPellacorDlg::Stop() {
+    if (IsSilentMode()) OnClickCancel();
+}
+
+void CPellacorDlg::OnClickOk() {
+    if (!UpdateData(TRUE)) return Stop();
+    ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    tempImagePath_ = MakeTempImagePath();
+    if (tempImagePath_.empty()) return Stop();
+
+    if (IsChecked(IDC_MODE_FILE)) {
+        if (!SettleOutputFile()) return Stop();
+    } else {
+        outputPath_ = output_path::ReplaceExtension(tempImagePath_, L".pdf");
+        ::DeleteFileW(outputPath_.c_str());
+    }
+    StartImagingLook();
+}
+
+bool CPellacorDlg::SettleOutputFile() {
+    std::wstring recent = settings::Read(settings::kRecentPath);
+    std::wstring path = output_path::ComposeOutputPath(fileName_, recent, &DocumentsFolder);
+
+    // The wide path: a long or non-ANSI name must not read as missing and be replaced unasked.
+    const bool exists = ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (exists) {
+        if (!appendToFile_ && !silentMode_ && !overwriteConfirmed_) {
+            std::wstring question = path + L" already exists. \nDo you want to replace it?";
+            if (::MessageBoxW(m_hWnd, question.c_str(), kSaveToDisk,
+                              MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+                return false;
+            overwriteConfirmed_ = 1;
+        }
+        switch (TestExistingPassword(path)) {
+            case 0:
+                AfxMessageBox(password_.empty()
+                                  ? L"You're trying to modify a password protected file.\nPlease "
+                                    L"provide the correct password or print to a different file."
+                                  : L"The password supplied is incorrect");
+                return false;
+            case 4:
+                AfxMessageBox(L"The document is encrypted with an unknown encryption");
+                return false;
+        }
+    } else if (appendToFile_ && !silentMode_) {
+        std::wstring question = path + L" does not exist. \nDo you want to create a new file?";
+        if (::MessageBoxW(m_hWnd, question.c_str(), kSaveToDisk, MB_YESNO | MB_ICONEXCLAMATION) !=
+            IDYES)
+            return false;
+    }
+    fileName_ = path;
+    UpdateData(FALSE);
+    outputPath_ = fileName_;
+    return true;
+}
+
+int CPellacorDlg::TestExistingPassword(const std::wstring& path) {
+    pdflib::PdfLibrary& library = ProgramPdfLibrary();
+    const int previous = library.SelectedDocument();
+    if (library.LoadFromFile(path) != 1) return 1;
+    const int loaded = library.SelectedDocument();
+    std::string password = Utf8(password_);
+    int result = library.TestPassword(password);
+    Wipe(password);
+    // Loaded only for this test: nothing of it stays in the library.
+    library.ReleaseDocument(loaded);
+    if (previous != 0) library.SelectDocument(previous);
+    return result == 0 || result == 4 ? result : 1;
+}
+
+void CPellacorDlg::StartImagingLook() {
+    Enable(IDOK, false);
+    Enable(IDC_BROWSE, false);
+    busy_ = 1;
+    for (int id : kPasswordArea) ::ShowWindow(GetDlgItem(id), SW_HIDE);
+    ::ShowWindow(GetDlgItem(IDC_PROGRESS_ANIMATION), SW_SHOW);
+    ::ShowWindow(GetDlgItem(IDC_PROGRESS_TEXT), SW_SHOW);
+    ::UpdateWindow(m_hWnd);
+    ::SendMessageW(GetDlgItem(IDC_PROGRESS_ANIMATION), ACM_OPENW,
+                   reinterpret_cast<WPARAM>(AfxGetInstanceHandle()),
+                   reinterpret_cast<LPARAM>(MAKEINTRESOURCEW(IDR_PROGRESS_AVI)));
+    ::SendMessageW(GetDlgItem(IDC_PROGRESS_ANIMATION), ACM_PLAY, static_cast<WPARAM>(-1),
+                   MAKELPARAM(0, 0xFFFF));
+    dialogState_ = kAccepted;
+}
+
+void CPellacorDlg::OnClickBrowse() {
+    output_path::BrowseStart start;
+    if (!fileName_.empty()) start = output_path::BrowseStartFor(fileName_);
+    std::vector<wchar_t> chosen(32768, L'\0');
+    start.fileName.copy(chosen.data(), chosen.size() - 1);
+
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = m_hWnd;
+    dialog.lpstrFilter = L"PDF Files (*.pdf)\0*.pdf\0All Files (*.*)\0*.*\0";
+    dialog.lpstrFile = chosen.data();
+    dialog.nMaxFile = static_cast<DWORD>(chosen.size());
+    dialog.lpstrInitialDir = start.folder.empty() ? nullptr : start.folder.c_str();
+    dialog.lpstrDefExt = L"pdf";
+    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY |
+                   (appendToFile_ ? OFN_FILEMUSTEXIST : 0);
+    if (!::GetSaveFileNameW(&dialog)) return;
+    // Not every Save As dialog holds a save to OFN_FILEMUSTEXIST: appending needs the file.
+    if (appendToFile_ && ::GetFileAttributesW(chosen.data()) == INVALID_FILE_ATTRIBUTES) {
+        std::wstring refusal =
+            std::wstring(chosen.data()) + L"\nFile not found.\nCheck the file name and try again.";
+        ::MessageBoxW(m_hWnd, refusal.c_str(), L"Save As", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+
+    ::SetDlgItemTextW(m_hWnd, IDC_FILE_NAME, chosen.data());  // its change handler sets fileName_
+    if (fileName_.empty()) {
+        Enable(IDOK, false);
+    } else {
+        // Create also answers to the password rule: a confirmation that differs keeps it off.
+        OnPasswordChange();
+    }
+}

@@ -1,0 +1,60 @@
+// What the destination dialog's tests share: a hidden owner, the settings in the registry, the
+// dialog's controls read and driven as a user would.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "framework/win_app.h"
+#include "framework/wnd.h"
+#include "pdf/pellacor_dlg.h"
+
+namespace dialog_test {
+
+// Settings under the program's key; every test starts from none.
+void ClearSettings();
+void SetText(const wchar_t* name, const std::wstring& text, HKEY root = HKEY_CURRENT_USER);
+void SetNumber(const wchar_t* name, DWORD number);
+
+std::wstring TextOf(HWND dialog, int id);
+bool Checked(HWND dialog, int id);
+bool Enabled(HWND dialog, int id);
+bool Visible(HWND dialog, int id);
+void Type(HWND dialog, int id, const std::wstring& text);  // WM_SETTEXT, as a paste would
+void Click(HWND dialog, int id);                           // BM_CLICK
+
+// A folder of its own under the temporary folder, removed with its files.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::wstring& path() const { return path_; }
+    std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+private:
+    std::wstring path_;
+};
+
+class DestinationDialog : public ::testing::Test {
+public:
+    // A dialog made as the job queue makes it; its window exists and is hidden.
+    CPellacorDlg& Open(const std::wstring& document = L"Test Description", bool silent = false,
+                       int colorMode = 2);
+    HWND hwnd() const { return dialog_->m_hWnd; }
+    // Runs the messages waiting, as the job queue's nested pump would.
+    void Pump();
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CWinApp app_;
+    CWnd owner_;
+    std::unique_ptr<CPellacorDlg> dialog_;
+};
+
+}  // namespace dialog_test
