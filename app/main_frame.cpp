@@ -8,7 +8,15 @@
 #include "app/pipe_name.h"
 #include "app/pipe_packet.h"
 #include "app/pipe_server.h"
+#include "common/message_pump.h"
 #include "common/messages.h"
+#include "pdf/pellacor_dlg.h"
+#include "res/resource.h"
+
+CMainFrame::CMainFrame(std::wstring className) : className_(std::move(className)) {}
+
+// The test dialog's window is owned by the frame and is gone by now.
+CMainFrame::~CMainFrame() = default;
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
     cs.lpszClass = className_.c_str();
@@ -86,4 +94,44 @@ LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
 
 LRESULT CMainFrame::OnSendMail(WPARAM, LPARAM lParam) {
     return mail::DeliverRequest(reinterpret_cast<CLumoInfoPacket*>(lParam));
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    switch (LOWORD(wParam)) {
+        case IDC_MENU_OPEN_TEST_DIALOG:
+            OnOpenTestDialog();
+            return TRUE;
+        case IDC_MENU_CLOSE_TEST_DIALOG:
+            OnCloseTestDialog();
+            return TRUE;
+        default:
+            return CFrameWnd::OnCommand(wParam, lParam);
+    }
+}
+
+// The destination dialog without a print job, to look at and to try: it waits here, as a job's
+// dialog waits in the job queue, until the user has answered it.
+void CMainFrame::OnOpenTestDialog() {
+    if (testDialog_) return;
+    testDialog_ = std::make_unique<CPellacorDlg>(this);
+    testDialog_->SetFileName(L"Test Description");
+    if (!testDialog_->Create()) {
+        testDialog_.reset();
+        return;
+    }
+    CPellacorDlg* dialog = testDialog_.get();
+    dialog->ShowWindow(SW_SHOW);
+    // The nested pump may close the dialog (134), the frame itself, or the program: stop waiting
+    // then, without touching what is gone.
+    const HWND self = m_hWnd;
+    MSG quit;
+    while (::IsWindow(self) && testDialog_.get() == dialog && dialog->dialogState() == 0 &&
+           !::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+        PumpPendingMessages();
+}
+
+void CMainFrame::OnCloseTestDialog() {
+    if (!testDialog_) return;  // nothing open: nothing to close
+    std::unique_ptr<CPellacorDlg> dialog = std::move(testDialog_);
+    if (::IsWindow(dialog->m_hWnd)) dialog->DestroyWindow();
 }

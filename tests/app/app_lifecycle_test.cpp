@@ -7,11 +7,15 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
+#include "app/main_frame.h"
 #include "app/pellacor_app.h"
 #include "common/message_pump.h"
 #include "common/messages.h"
 #include "framework/wnd.h"
+#include "pdf/pellacor_dlg.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -137,6 +141,86 @@ TEST(AppLifecycle, NestedPumpWaitsAndPassesQuitOn) {
     MSG msg;
     ASSERT_TRUE(::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+}
+
+// The visible windows that `owner` owns.
+std::vector<HWND> OwnedWindows(HWND owner) {
+    struct Search {
+        HWND owner;
+        std::vector<HWND> found;
+    } search{owner, {}};
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            if (::GetWindow(hwnd, GW_OWNER) == s->owner && ::IsWindowVisible(hwnd))
+                s->found.push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The menu's test commands open the destination dialog without a print job and close it. The
+// open command waits for the dialog's answer in the nested pump, as a job does, so a second
+// thread plays the user here.
+TEST(AppLifecycle, TestDialogCommandsOpenAndCloseTheDestinationDialog) {
+    CPellacorApp app;
+    app.SetWindowClassName(L"PellacorTestDialog");
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = static_cast<CMainFrame*>(app.m_pMainWnd);
+    HWND window = frame->m_hWnd;
+    auto waitForDialog = [window] {
+        for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 10000; ::Sleep(10)) {
+            std::vector<HWND> owned = OwnedWindows(window);
+            if (!owned.empty()) return owned.front();
+        }
+        return HWND{nullptr};
+    };
+
+    // Nothing open: closing does nothing.
+    ::SendMessageW(window, WM_COMMAND, IDC_MENU_CLOSE_TEST_DIALOG, 0);
+    EXPECT_EQ(frame->testDialog(), nullptr);
+
+    // Closed while the open command still waits: the wait ends, the window and the object go.
+    HWND seen = nullptr;
+    wchar_t name[64] = L"";
+    size_t dialogsAfterSecondOpen = 0;
+    std::thread user([&] {
+        seen = waitForDialog();
+        if (seen == nullptr) {
+            ::PostMessageW(window, WM_COMMAND, IDC_MENU_CLOSE_TEST_DIALOG, 0);
+            return;
+        }
+        ::GetDlgItemTextW(seen, IDC_FILE_NAME, name, 64);
+        ::SendMessageW(window, WM_COMMAND, IDC_MENU_OPEN_TEST_DIALOG, 0);  // one is open: ignored
+        dialogsAfterSecondOpen = OwnedWindows(window).size();
+        ::PostMessageW(window, WM_COMMAND, IDC_MENU_CLOSE_TEST_DIALOG, 0);
+    });
+    ::SendMessageW(window, WM_COMMAND, IDC_MENU_OPEN_TEST_DIALOG, 0);
+    user.join();
+    ASSERT_NE(seen, nullptr) << "no dialog appeared";
+    EXPECT_STREQ(name, L"Test Description");
+    EXPECT_EQ(dialogsAfterSecondOpen, 1u);
+    EXPECT_EQ(frame->testDialog(), nullptr);
+    EXPECT_FALSE(::IsWindow(seen));
+
+    // Cancelled by the user: the wait ends; the object stays until the close command.
+    std::thread canceller([&] {
+        if (HWND dialog = waitForDialog()) {
+            ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        } else {
+            ::PostMessageW(window, WM_COMMAND, IDC_MENU_CLOSE_TEST_DIALOG, 0);
+        }
+    });
+    ::SendMessageW(window, WM_COMMAND, IDC_MENU_OPEN_TEST_DIALOG, 0);
+    canceller.join();
+    ASSERT_NE(frame->testDialog(), nullptr);
+    EXPECT_EQ(frame->testDialog()->dialogState(), CPellacorDlg::kCancelled);
+    ::SendMessageW(window, WM_COMMAND, IDC_MENU_CLOSE_TEST_DIALOG, 0);
+    EXPECT_EQ(frame->testDialog(), nullptr);
+
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.Run(), 0);
 }
 
 }  // namespace
