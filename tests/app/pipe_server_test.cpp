@@ -134,7 +134,15 @@ TEST_F(PipeServer, InstancesAreLocalAndTheFirstClaimsTheName) {
 }
 
 TEST_F(PipeServer, ClientThatClosesWithoutWritingIsNotDispatched) {
-    RunClients([&] { client::Connect(pipeName); });
+    // The client stays connected until its connection thread has started: one that is gone
+    // before the server accepts it never gets a thread at all.
+    RunClients([&] {
+        fw::UniqueKernelHandle pipe = client::Connect(pipeName);
+        for (DWORD start = ::GetTickCount();
+             CountTraces(L"InstanceThreadProcessComm: Entry") == 0 &&
+             ::GetTickCount() - start < 5000;)
+            ::Sleep(5);
+    });
     WaitForTrace(L"InstanceThreadProcessComm: Exit", 1);
     EXPECT_TRUE(received.empty());
     std::lock_guard<std::mutex> lock(traceMutex);
