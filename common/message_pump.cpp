@@ -11,7 +11,7 @@ void PumpPendingMessages() {
     if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) ::WaitMessage();
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
         if (!app->PumpMessage()) {
-            ::PostQuitMessage(0);
+            ::PostQuitMessage(app->QuitCode());
             // The quit is seen again by the next pass of a waiter that is still waiting; don't
             // let that turn into a busy loop.
             ::Sleep(10);

@@ -29,6 +29,8 @@ public:
     virtual BOOL OnIdle(LONG count);
     // Fetches and dispatches one message; FALSE when it was WM_QUIT.
     virtual BOOL PumpMessage();
+    // After PumpMessage returned FALSE: the exit code the WM_QUIT carried.
+    int QuitCode() const { return static_cast<int>(m_msgCur.wParam); }
     // Lets the windows from the message's target up to its top-level window translate it.
     virtual BOOL PreTranslateMessage(MSG* msg);
 

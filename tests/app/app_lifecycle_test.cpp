@@ -141,6 +141,7 @@ TEST(AppLifecycle, NestedPumpWaitsAndPassesQuitOn) {
     MSG msg;
     ASSERT_TRUE(::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 3u) << "with its own exit code";
 }
 
 // The visible windows that `owner` owns.
