@@ -23,6 +23,7 @@ namespace {
 
 TEST_F(DestinationDialog, TemplateHoldsEveryControlInOrderWithItsState) {
     Open();
+    const wchar_t* const kPicture = CPictureButton::kClassName;
     const struct {
         int id;
         const wchar_t* className;
@@ -32,9 +33,9 @@ TEST_F(DestinationDialog, TemplateHoldsEveryControlInOrderWithItsState) {
         {1014, L"Button", true, true, false},  {1015, L"Button", true, true, true},
         {1022, L"Button", true, true, true},   {1012, L"Edit", true, true, true},
         {1013, L"Edit", true, false, true},    {1017, L"Button", true, false, true},
-        {1020, L"Button", true, false, false}, {1003, L"Button", true, true, true},
-        {1, L"Button", true, true, true},      {2, L"Button", true, true, true},
-        {1030, L"Button", true, true, true},   {1029, L"Button", true, true, true},
+        {1020, L"Button", true, false, false}, {1003, kPicture, true, true, true},
+        {1, kPicture, true, true, true},       {2, kPicture, true, true, true},
+        {1030, kPicture, true, true, true},    {1029, kPicture, true, true, true},
         {1004, L"Static", false, true, false}, {1006, L"SysAnimate32", false, true, false},
         {1007, L"Static", false, true, false}, {1021, L"Button", true, true, true},
         {1032, L"Button", true, true, true},   {1033, L"Button", true, true, false},
