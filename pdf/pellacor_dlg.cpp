@@ -379,7 +379,8 @@ void CPellacorDlg::OnSysCommand(UINT, LPARAM) {
 }
 
 void CPellacorDlg::OnClickAbout() {
-    CAboutDlg about;
+    // Owned by this top-most window, or the box would open behind it.
+    CAboutDlg about(this);
     about.DoModal();
 }
 
