@@ -457,6 +457,10 @@ TEST_F(DestinationDialog, SystemMenuIdsOpenTheAboutBox) {
 TEST_F(DestinationDialog, AboutBoxIsOwnedByTheDialogAndDisablesIt) {
     Open();
     ::ShowWindow(hwnd(), SW_SHOW);
+    // Another window of the program was active last: the box must not go to it.
+    HWND other = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, owner_.m_hWnd,
+                                   nullptr, nullptr, nullptr);
+    ::ShowWindow(other, SW_SHOW);
     static HWND dialog, owner;
     static BOOL dialogEnabled;
     dialog = hwnd();
@@ -475,6 +479,7 @@ TEST_F(DestinationDialog, AboutBoxIsOwnedByTheDialogAndDisablesIt) {
     EXPECT_EQ(owner, hwnd());
     EXPECT_FALSE(dialogEnabled);
     EXPECT_TRUE(::IsWindowEnabled(hwnd()));
+    ::DestroyWindow(other);
 }
 
 // The button's face as it draws itself, read at `at`, beside that point of a face picture.
