@@ -453,6 +453,31 @@ TEST_F(DestinationDialog, SystemMenuIdsOpenTheAboutBox) {
     EXPECT_EQ(closer.Texts().size(), 1u);
 }
 
+// Minimised, the dialog paints its own icon: the background goes through WM_ICONERASEBKGND.
+TEST_F(DestinationDialog, MinimisedDialogPaintsItsIcon) {
+    Open();
+    ::ShowWindow(hwnd(), SW_SHOW);
+    ::ShowWindow(hwnd(), SW_MINIMIZE);
+    ASSERT_TRUE(::IsIconic(hwnd()));
+    static WNDPROC dialogProc;
+    static int iconErasures;
+    iconErasures = 0;
+    dialogProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+        hwnd(), GWLP_WNDPROC,
+        reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_ICONERASEBKGND) ++iconErasures;
+            return ::CallWindowProcW(dialogProc, w, m, wp, lp);
+        })));
+    // Wine gives a minimised window no client area to invalidate: the paint is sent as the
+    // system would send it.
+    ::InvalidateRect(hwnd(), nullptr, TRUE);
+    ::SendMessageW(hwnd(), WM_PAINT, 0, 0);
+    ::SetWindowLongPtrW(hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(dialogProc));
+    EXPECT_EQ(iconErasures, 1);
+    EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(hwnd(), WM_QUERYDRAGICON, 0, 0)),
+              dialog_->icon());
+}
+
 // The dialog is top-most: an About box it did not own would open behind it.
 TEST_F(DestinationDialog, AboutBoxIsOwnedByTheDialogAndDisablesIt) {
     Open();
