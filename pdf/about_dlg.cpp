@@ -8,7 +8,7 @@
 #include "framework/win_app.h"
 #include "res/resource.h"
 
-CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+CAboutDlg::CAboutDlg(CWnd* owner) : CDialog(IDD_ABOUTBOX, owner) {}
 
 CAboutDlg::~CAboutDlg() = default;
 

@@ -7,7 +7,8 @@
 
 class CAboutDlg : public CDialog {
 public:
-    CAboutDlg();
+    // `owner`: the window it stays above and keeps disabled while it is open.
+    explicit CAboutDlg(CWnd* owner = nullptr);
     ~CAboutDlg() override;
 
 protected:

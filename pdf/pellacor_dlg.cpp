@@ -42,7 +42,7 @@ const struct {
     {1, 123},    {2, 124},    {1030, 125}, {1029, 124},
 };
 
-// The picture buttons, in the order of the dialog's array; the last two are the small ones,
+// The picture buttons; the last two are the small ones,
 // which show a symbol instead of their label.
 const int kPictureButtonIds[] = {1003, 1, 2, 1030, 1029};
 const wchar_t* const kPictureButtonSymbols[] = {nullptr, nullptr, nullptr, L"?", L"\u00D7"};
@@ -117,6 +117,7 @@ BOOL CPellacorDlg::Create() {
     // The template holds an animation control; its class must exist before the dialog does.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_ANIMATE_CLASS | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
+    if (!CPictureButton::Register(AfxGetInstanceHandle())) return FALSE;
     return CGraphicDialog::Create(templateId_, parentWnd_);
 }
 
@@ -174,17 +175,12 @@ void CPellacorDlg::BindPictureButtons() {
     buttonFaces_.reset(load(IDB_BUTTON_FACES));
     smallButtonFaces_.reset(load(IDB_SMALL_BUTTON_FACES));
     for (int i = 0; i < kPictureButtons; ++i) {
-        auto faces = static_cast<HBITMAP>(i < 3 ? buttonFaces_.get() : smallButtonFaces_.get());
-        if (HWND button = GetDlgItem(kPictureButtonIds[i]))
-            pictureButtons_[i].Bind(button, faces, kPictureButtonSymbols[i]);
+        HGDIOBJ faces = i < 3 ? buttonFaces_.get() : smallButtonFaces_.get();
+        ::SendDlgItemMessageW(m_hWnd, kPictureButtonIds[i], BM_SETIMAGE, IMAGE_BITMAP,
+                              reinterpret_cast<LPARAM>(faces));
+        ::SendDlgItemMessageW(m_hWnd, kPictureButtonIds[i], CPictureButton::kSetSymbol, 0,
+                              reinterpret_cast<LPARAM>(kPictureButtonSymbols[i]));
     }
-}
-
-CPictureButton* CPellacorDlg::PictureButton(int id) {
-    for (int i = 0; i < kPictureButtons; ++i)
-        if (kPictureButtonIds[i] == id && pictureButtons_[i].m_hWnd != nullptr)
-            return &pictureButtons_[i];
-    return nullptr;
 }
 
 void CPellacorDlg::ApplyStoredChoices() {
@@ -314,14 +310,6 @@ BOOL CPellacorDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
                     m_hWnd, IDC_PASSWORD_PANEL, STM_SETIMAGE, IMAGE_BITMAP, 0)))
                 ::DeleteObject(panel);
             break;
-        case WM_DRAWITEM: {
-            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-            CPictureButton* button = PictureButton(static_cast<int>(wParam));
-            if (button == nullptr) break;
-            button->Draw(*item);
-            *result = TRUE;
-            return TRUE;
-        }
     }
     return CGraphicDialog::OnWndMsg(message, wParam, lParam, result);
 }
@@ -391,7 +379,8 @@ void CPellacorDlg::OnSysCommand(UINT, LPARAM) {
 }
 
 void CPellacorDlg::OnClickAbout() {
-    CAboutDlg about;
+    // Owned by this top-most window, or the box would open behind it.
+    CAboutDlg about(this);
     about.DoModal();
 }
 

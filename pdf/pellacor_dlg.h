@@ -82,7 +82,6 @@ private:
     void Stop();
     void StartImagingLook();
     void BindPictureButtons();
-    CPictureButton* PictureButton(int id);
     bool IsChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED; }
     void Enable(int id, bool enable) const { ::EnableWindow(GetDlgItem(id), enable); }
 
@@ -113,7 +112,6 @@ private:
     int32_t encryptionMode_ = 1017;
 
     static constexpr int kPictureButtons = 5;
-    CPictureButton pictureButtons_[kPictureButtons];
     fw::UniqueGdiObject buttonFaces_;
     fw::UniqueGdiObject smallButtonFaces_;
 };

@@ -1,30 +1,50 @@
-// A push button that shows a picture for each of its states (normal, hot, pressed, disabled,
-// focused) with its label drawn over it. It stays a real button: a tab stop, Space and BM_CLICK
-// click it, its label is its window text for screen readers, and its clicks reach the dialog as
-// BN_CLICKED like any button's. The template gives it BS_OWNERDRAW; the dialog hands it the
-// WM_DRAWITEM it receives for it.
+// The program's picture button, the window class "PellacorPictureButton": a push button that
+// shows a picture for each of its states (normal, hot, pressed, disabled, focused) with its label
+// drawn over it. Dialog templates use it as a custom control. It behaves as a push button: a tab
+// stop that Space, Enter and BM_CLICK click, its label is its window text for screen readers, and
+// it tells its parent of a click with WM_COMMAND/BN_CLICKED and its id.
+//
+// Its pictures are given with BM_SETIMAGE (IMAGE_BITMAP: kFaces frames side by side, in the
+// order of Face; not owned). kSetSymbol (lParam: a string, copied) draws a symbol instead of the
+// label on a button too small for words; the label stays the window text.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
 
 #include "framework/wnd.h"
 
 class CPictureButton : public CWnd {
 public:
     enum Face { kNormal, kHot, kPressed, kDisabled, kFocused, kFaces };
+    static constexpr UINT kSetSymbol = WM_USER + 1;
+    static constexpr const wchar_t* kClassName = L"PellacorPictureButton";
 
-    // `faces`: a picture of kFaces frames side by side, in the order of Face; not owned.
-    // `symbol`, when given, is drawn instead of the label (a button too small for words); the
-    // label stays the window text.
-    BOOL Bind(HWND button, HBITMAP faces, const wchar_t* symbol = nullptr);
-    void Draw(const DRAWITEMSTRUCT& item) const;
-    static Face FaceFor(UINT itemState, bool hot);
+    // Registers the class for `instance` once; FALSE when it cannot be registered.
+    static BOOL Register(HINSTANCE instance);
+    static Face FaceFor(bool enabled, bool pressed, bool hot, bool focused);
 
 protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    // Each window owns its object: it goes with the window.
+    void PostNcDestroy() override { delete this; }
 
 private:
+    friend LRESULT CALLBACK PictureButtonClassProc(HWND, UINT, WPARAM, LPARAM);
+    CPictureButton() = default;
+
+    void Draw(HDC dc) const;
+    void SetPressed(bool pressed);
+    void StartTrackingMouse();
+    // Tells the parent; the window may be gone when this returns.
+    void Click();
+
     HBITMAP faces_ = nullptr;
-    const wchar_t* symbol_ = nullptr;
+    HFONT font_ = nullptr;
+    std::wstring symbol_;
     bool hot_ = false;
+    bool pressed_ = false;
+    bool mouseDown_ = false;
+    bool spaceDown_ = false;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 
 TEST_F(DestinationDialog, TemplateHoldsEveryControlInOrderWithItsState) {
     Open();
+    const wchar_t* const kPicture = CPictureButton::kClassName;
     const struct {
         int id;
         const wchar_t* className;
@@ -32,9 +34,9 @@ TEST_F(DestinationDialog, TemplateHoldsEveryControlInOrderWithItsState) {
         {1014, L"Button", true, true, false},  {1015, L"Button", true, true, true},
         {1022, L"Button", true, true, true},   {1012, L"Edit", true, true, true},
         {1013, L"Edit", true, false, true},    {1017, L"Button", true, false, true},
-        {1020, L"Button", true, false, false}, {1003, L"Button", true, true, true},
-        {1, L"Button", true, true, true},      {2, L"Button", true, true, true},
-        {1030, L"Button", true, true, true},   {1029, L"Button", true, true, true},
+        {1020, L"Button", true, false, false}, {1003, kPicture, true, true, true},
+        {1, kPicture, true, true, true},       {2, kPicture, true, true, true},
+        {1030, kPicture, true, true, true},    {1029, kPicture, true, true, true},
         {1004, L"Static", false, true, false}, {1006, L"SysAnimate32", false, true, false},
         {1007, L"Static", false, true, false}, {1021, L"Button", true, true, true},
         {1032, L"Button", true, true, true},   {1033, L"Button", true, true, false},
@@ -451,28 +453,82 @@ TEST_F(DestinationDialog, SystemMenuIdsOpenTheAboutBox) {
     EXPECT_EQ(closer.Texts().size(), 1u);
 }
 
-// The button's face as it draws itself, read at (3, 3), beside that point of a face picture.
-COLORREF DrawnPixel(HWND button) {
+// Minimised, the dialog paints its own icon: the background goes through WM_ICONERASEBKGND.
+TEST_F(DestinationDialog, MinimisedDialogPaintsItsIcon) {
+    Open();
+    ::ShowWindow(hwnd(), SW_SHOW);
+    ::ShowWindow(hwnd(), SW_MINIMIZE);
+    ASSERT_TRUE(::IsIconic(hwnd()));
+    static WNDPROC dialogProc;
+    static int iconErasures;
+    iconErasures = 0;
+    dialogProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+        hwnd(), GWLP_WNDPROC,
+        reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_ICONERASEBKGND) ++iconErasures;
+            return ::CallWindowProcW(dialogProc, w, m, wp, lp);
+        })));
+    // Wine gives a minimised window no client area to invalidate: the paint is sent as the
+    // system would send it.
+    ::InvalidateRect(hwnd(), nullptr, TRUE);
+    ::SendMessageW(hwnd(), WM_PAINT, 0, 0);
+    ::SetWindowLongPtrW(hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(dialogProc));
+    EXPECT_EQ(iconErasures, 1);
+    EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(hwnd(), WM_QUERYDRAGICON, 0, 0)),
+              dialog_->icon());
+}
+
+// The dialog is top-most: an About box it did not own would open behind it.
+TEST_F(DestinationDialog, AboutBoxIsOwnedByTheDialogAndDisablesIt) {
+    Open();
+    ::ShowWindow(hwnd(), SW_SHOW);
+    // Another window of the program was active last: the box must not go to it.
+    HWND other = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, owner_.m_hWnd,
+                                   nullptr, nullptr, nullptr);
+    ::ShowWindow(other, SW_SHOW);
+    static HWND dialog, owner;
+    static BOOL dialogEnabled;
+    dialog = hwnd();
+    owner = nullptr;
+    dialogEnabled = TRUE;
+    // Runs inside the About box's modal loop.
+    ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        HWND box = ::FindWindowW(L"#32770", L"About Vantrel PDF Driver");
+        if (box == nullptr) return;
+        owner = ::GetWindow(box, GW_OWNER);
+        dialogEnabled = ::IsWindowEnabled(dialog);
+        ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    });
+    Click(hwnd(), 1030);
+    EXPECT_EQ(owner, hwnd());
+    EXPECT_FALSE(dialogEnabled);
+    EXPECT_TRUE(::IsWindowEnabled(hwnd()));
+    ::DestroyWindow(other);
+}
+
+// The button's face as it draws itself, read at `at`, beside that point of a face picture.
+COLORREF DrawnPixel(HWND button, POINT at = {3, 3}) {
     HDC screen = ::GetDC(nullptr);
     HDC dc = ::CreateCompatibleDC(screen);
     HBITMAP target = ::CreateCompatibleBitmap(screen, 100, 40);
     ::ReleaseDC(nullptr, screen);
     HGDIOBJ old = ::SelectObject(dc, target);
     ::SendMessageW(button, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    COLORREF pixel = ::GetPixel(dc, 3, 3);
+    COLORREF pixel = ::GetPixel(dc, at.x, at.y);
     ::SelectObject(dc, old);
     ::DeleteObject(target);
     ::DeleteDC(dc);
     return pixel;
 }
 
-COLORREF FacePixel(UINT pictureId, int frameWidth, int face) {
+COLORREF FacePixel(UINT pictureId, int frameWidth, int face, POINT at = {3, 3}) {
     HBITMAP faces =
         static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(pictureId),
                                           IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ old = ::SelectObject(dc, faces);
-    COLORREF pixel = ::GetPixel(dc, frameWidth * face + 3, 3);
+    COLORREF pixel = ::GetPixel(dc, frameWidth * face + at.x, at.y);
     ::SelectObject(dc, old);
     ::DeleteDC(dc);
     ::DeleteObject(faces);
@@ -481,6 +537,7 @@ COLORREF FacePixel(UINT pictureId, int frameWidth, int face) {
 
 TEST_F(DestinationDialog, PictureButtonsAreButtonsWithLabelsAndFaces) {
     Open();
+    testing_support::MessageBoxAnswerer closer(IDCANCEL);
     const struct {
         int id;
         const wchar_t* label;
@@ -497,29 +554,71 @@ TEST_F(DestinationDialog, PictureButtonsAreButtonsWithLabelsAndFaces) {
         EXPECT_EQ(TextOf(hwnd(), b.id), b.label);
         EXPECT_TRUE(::GetWindowLongW(button, GWL_STYLE) & WS_TABSTOP);
         EXPECT_EQ(DrawnPixel(button), FacePixel(b.picture, b.frameWidth, CPictureButton::kNormal));
+        // Under the pointer, pressed, and dragged off: released there, it clicks nothing.
+        ::SendMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM(4, 4));
+        EXPECT_EQ(DrawnPixel(button), FacePixel(b.picture, b.frameWidth, CPictureButton::kHot));
+        ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+        EXPECT_EQ(DrawnPixel(button), FacePixel(b.picture, b.frameWidth, CPictureButton::kPressed));
+        ::SendMessageW(button, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-20, -20));
+        EXPECT_NE(DrawnPixel(button), FacePixel(b.picture, b.frameWidth, CPictureButton::kPressed));
+        ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(-20, -20));
+        ::SendMessageW(button, WM_MOUSELEAVE, 0, 0);
+        EXPECT_EQ(DrawnPixel(button), FacePixel(b.picture, b.frameWidth, CPictureButton::kNormal));
         ::EnableWindow(button, FALSE);
         EXPECT_EQ(DrawnPixel(button),
                   FacePixel(b.picture, b.frameWidth, CPictureButton::kDisabled));
         ::EnableWindow(button, TRUE);
     }
-    EXPECT_NE(FacePixel(IDB_BUTTON_FACES, 75, CPictureButton::kNormal),
-              FacePixel(IDB_BUTTON_FACES, 75, CPictureButton::kDisabled));
+    EXPECT_EQ(dialog_->dialogState(), 0) << "a release off a button clicked it";
+    EXPECT_TRUE(closer.Texts().empty()) << "a release off a button clicked it";
+    for (int face : {CPictureButton::kHot, CPictureButton::kPressed, CPictureButton::kDisabled})
+        EXPECT_NE(FacePixel(IDB_BUTTON_FACES, 75, CPictureButton::kNormal),
+                  FacePixel(IDB_BUTTON_FACES, 75, face));
+}
+
+TEST_F(DestinationDialog, FocusedPictureButtonShowsItsFocus) {
+    Open();
+    ::ShowWindow(hwnd(), SW_SHOW);
+    HWND cancel = ::GetDlgItem(hwnd(), 2);
+    ::SetFocus(cancel);
+    const POINT rim{0, 0};
+    EXPECT_EQ(DrawnPixel(cancel, rim),
+              FacePixel(IDB_BUTTON_FACES, 75, CPictureButton::kFocused, rim));
+    EXPECT_NE(DrawnPixel(cancel, rim),
+              FacePixel(IDB_BUTTON_FACES, 75, CPictureButton::kNormal, rim));
+
+    // The dotted rectangle runs along row 2, inside the rim, over the face's plain middle.
+    auto row2 = [&] {
+        std::vector<COLORREF> pixels;
+        for (int x = 8; x < 16; ++x) pixels.push_back(DrawnPixel(cancel, {x, 2}));
+        return pixels;
+    };
+    // Wine keeps no keyboard-cue state (WM_QUERYUISTATE reads 0), so the cues always show.
+    const std::vector<COLORREF> focused = row2();
+    ::SetFocus(::GetDlgItem(hwnd(), 1011));
+    EXPECT_NE(row2(), focused) << "the focus rectangle stays once the focus has gone";
+    EXPECT_EQ(std::set<COLORREF>(focused.begin(), focused.end()).size(), 2u)
+        << "no dotted focus rectangle with the focus";
 }
 
 TEST_F(DestinationDialog, FocusedPictureButtonTakesSpaceAndEnter) {
     const struct {
         const char* name;
-        UINT key;
-    } keys[] = {{"Space", VK_SPACE}, {"Enter", VK_RETURN}};
-    for (const auto& k : keys) {
-        SCOPED_TRACE(k.name);
+        UINT down, up;
+        WPARAM key;
+    } presses[] = {{"Space", WM_KEYDOWN, WM_KEYUP, VK_SPACE},
+                   {"Enter", WM_KEYDOWN, WM_KEYUP, VK_RETURN},
+                   {"Mouse", WM_LBUTTONDOWN, WM_LBUTTONUP, 0}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.name);
         Open();
         ::ShowWindow(hwnd(), SW_SHOW);
         HWND cancel = ::GetDlgItem(hwnd(), 2);
         ::SetFocus(cancel);
         // Enter on the focused Cancel cancels: it is not the dialog's Create.
-        ::PostMessageW(cancel, WM_KEYDOWN, k.key, 1);
-        ::PostMessageW(cancel, WM_KEYUP, k.key, 0xC0000001);
+        const bool key = p.down == WM_KEYDOWN;
+        ::PostMessageW(cancel, p.down, p.key, key ? 1 : MAKELPARAM(4, 4));
+        ::PostMessageW(cancel, p.up, p.key, key ? 0xC0000001 : MAKELPARAM(4, 4));
         Pump();
         EXPECT_EQ(dialog_->dialogState(), 2);
     }
