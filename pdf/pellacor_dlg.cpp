@@ -4,6 +4,7 @@
 
 #include <cwctype>
 
+#include "common/mail_system.h"
 #include "common/messages.h"
 #include "common/module_version.h"
 #include "common/settings_store.h"
@@ -444,4 +445,8 @@ void CPellacorDlg::OnClickCancel() {
     }
     dialogState_ = kCancelled;
     DestroyWindow();
+}
+
+BOOL CPellacorDlg::IsMailSystemPresent() const {
+    return mail::IsMailSystemPresent();
 }

@@ -33,6 +33,8 @@ public:
     // Creates the hidden modeless window; nonzero when it exists.
     BOOL Create();
     bool IsSilentMode() const { return silentMode_ != 0; }
+    // Whether a mail program can take the PDF; asked before an e-mail job's PDF is handed over.
+    BOOL IsMailSystemPresent() const;
 
     int32_t dialogState() const { return dialogState_; }
     void SetDialogState(int32_t state) { dialogState_ = state; }
