@@ -10,22 +10,10 @@ out=$(readlink -f "${2:-.}")
 demo=$build/bin/destination-demo.exe
 [ -f "$demo" ] || { echo "no $demo: build the target destination-demo first" >&2; exit 1; }
 command -v xwd >/dev/null || { echo "xwd is missing (apt-get install x11-apps)" >&2; exit 1; }
-. "$root/scripts/wine-prefix.sh"
-
-display=:${SCREENSHOT_DISPLAY:-78}
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-prefix=$(new_wine_prefix)
+. "$root/scripts/screen.sh"
+start_screen "${SCREENSHOT_DISPLAY:-78}"
 shot=$(mktemp --suffix=.xwd)
-cleanup() {
-  rm -f "$shot"
-  drop_wine_prefix "$prefix"
-  kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-# The test prefixes draw nowhere; this one draws on the X server.
-WINEPREFIX=$prefix $WINE reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1
-sleep 1
+screen_scratch=$shot
 
 for state in fresh password imaging about; do
   DISPLAY=$display WINEPREFIX=$prefix $WINE "$demo" show "$state" 8 &
