@@ -35,10 +35,7 @@ void DDX_Text(CDataExchange* dx, int id, std::wstring& value) {
     HWND control = dx->PrepareEditCtrl(id);
     if (control == nullptr) return;
     if (dx->m_bSaveAndValidate) {
-        int length = ::GetWindowTextLengthW(control);
-        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-        text.resize(static_cast<size_t>(::GetWindowTextW(control, text.data(), length + 1)));
-        value = std::move(text);
+        value = fw::WindowText(control);
     } else {
         ::SetWindowTextW(control, value.c_str());
     }

@@ -132,6 +132,24 @@ using UniqueCryptProvider = UniqueHandle<HCRYPTPROV, CryptProviderTraits>;
 using UniqueCryptKey = UniqueHandle<HCRYPTKEY, CryptKeyTraits>;
 using UniqueCryptHash = UniqueHandle<HCRYPTHASH, CryptHashTraits>;
 
+// BeginPaint and EndPaint for one WM_PAINT.
+class ScopedPaint {
+public:
+    explicit ScopedPaint(HWND window) : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+    ~ScopedPaint() {
+        if (dc_ != nullptr) ::EndPaint(window_, &paint_);
+    }
+    ScopedPaint(const ScopedPaint&) = delete;
+    ScopedPaint& operator=(const ScopedPaint&) = delete;
+
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
 // A window's device context (the screen's for a null window) from GetDC, released to the same
 // window.
 class ScopedWindowDc {

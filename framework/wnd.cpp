@@ -169,11 +169,15 @@ LRESULT CWnd::Default() {
     return DefWindowProc(msg->message, msg->wParam, msg->lParam);
 }
 
-std::wstring CWnd::GetWindowText() const {
-    int length = ::GetWindowTextLengthW(m_hWnd);
+std::wstring fw::WindowText(HWND hwnd) {
+    int length = ::GetWindowTextLengthW(hwnd);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(m_hWnd, text.data(), length + 1)));
+    text.resize(static_cast<size_t>(::GetWindowTextW(hwnd, text.data(), length + 1)));
     return text;
+}
+
+std::wstring CWnd::GetWindowText() const {
+    return fw::WindowText(m_hWnd);
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -6,6 +6,11 @@
 
 #include <string>
 
+namespace fw {
+// The text of any window, control or not.
+std::wstring WindowText(HWND hwnd);
+}  // namespace fw
+
 class CWnd {
 public:
     CWnd() = default;

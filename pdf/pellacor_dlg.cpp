@@ -68,32 +68,9 @@ std::wstring Trimmed(const std::wstring& text) {
     return text.substr(first, last - first);
 }
 
-std::wstring ItemText(HWND dialog, int id) {
-    HWND control = ::GetDlgItem(dialog, id);
-    int length = ::GetWindowTextLengthW(control);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(control, &text[0], length + 1)));
-    return text;
-}
-
-class PaintScope {
-public:
-    explicit PaintScope(HWND window) : window_(window), dc_(::BeginPaint(window, &paint_)) {}
-    ~PaintScope() { ::EndPaint(window_, &paint_); }
-    PaintScope(const PaintScope&) = delete;
-    PaintScope& operator=(const PaintScope&) = delete;
-    HDC dc() const { return dc_; }
-
-private:
-    HWND window_;
-    PAINTSTRUCT paint_{};
-    HDC dc_;
-};
-
 }  // namespace
 
-CPellacorDlg::CPellacorDlg(CWnd* parent)
-    : CGraphicDialog(IDD_DESTINATION, parent), parentWnd_(parent), templateId_(IDD_DESTINATION) {
+CPellacorDlg::CPellacorDlg(CWnd* parent) : CGraphicDialog(IDD_DESTINATION, parent) {
     icon_ = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
 
@@ -119,7 +96,7 @@ BOOL CPellacorDlg::Create() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_ANIMATE_CLASS | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
     if (!CPictureButton::Register(AfxGetInstanceHandle())) return FALSE;
-    return CGraphicDialog::Create(templateId_, parentWnd_);
+    return CGraphicDialog::Create(m_nIDTemplate, m_pParentWnd);
 }
 
 void CPellacorDlg::DoDataExchange(CDataExchange* dx) {
@@ -282,7 +259,7 @@ void CPellacorDlg::CentreInWorkArea() {
 void CPellacorDlg::ShowVersion() {
     CModuleVersion version;
     if (!version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str())) return;
-    std::wstring label = ItemText(m_hWnd, IDC_VERSION);
+    std::wstring label = fw::WindowText(GetDlgItem(IDC_VERSION));
     ::SetDlgItemTextW(m_hWnd, IDC_VERSION,
                       (label + version.GetStringValue(L"ProductVersion")).c_str());
 }
@@ -306,10 +283,10 @@ BOOL CPellacorDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
             *result = 0;
             return TRUE;
         case WM_DESTROY:
-            // The picture static loaded its bitmap from the template and would not free it.
-            if (HGDIOBJ panel = reinterpret_cast<HGDIOBJ>(::SendDlgItemMessageW(
-                    m_hWnd, IDC_PASSWORD_PANEL, STM_SETIMAGE, IMAGE_BITMAP, 0)))
-                ::DeleteObject(panel);
+            // The picture static loaded its bitmap from the template and would not free it: taken
+            // back here, it goes with the wrapper at the end of the statement.
+            fw::UniqueGdiObject(reinterpret_cast<HGDIOBJ>(
+                ::SendDlgItemMessageW(m_hWnd, IDC_PASSWORD_PANEL, STM_SETIMAGE, IMAGE_BITMAP, 0)));
             break;
     }
     return CGraphicDialog::OnWndMsg(message, wParam, lParam, result);
@@ -390,13 +367,13 @@ void CPellacorDlg::OnPaint() {
         Default();
         return;
     }
-    PaintScope paint(m_hWnd);
-    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(paint.dc()), 0);
+    fw::ScopedPaint paint(m_hWnd);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(paint.get()), 0);
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
     int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-    ::DrawIcon(paint.dc(), x, y, icon_);
+    ::DrawIcon(paint.get(), x, y, icon_);
 }
 
 void CPellacorDlg::UpdateOutputControls() {
@@ -412,14 +389,14 @@ void CPellacorDlg::UpdateOutputControls() {
 }
 
 void CPellacorDlg::OnFileNameChange() {
-    fileName_ = ItemText(m_hWnd, IDC_FILE_NAME);
+    fileName_ = fw::WindowText(GetDlgItem(IDC_FILE_NAME));
 }
 
 void CPellacorDlg::OnPasswordChange() {
-    password_ = Trimmed(ItemText(m_hWnd, IDC_PASSWORD));
+    password_ = Trimmed(fw::WindowText(GetDlgItem(IDC_PASSWORD)));
     if (!password_.empty()) {
         Enable(IDC_PASSWORD_CONFIRM, true);
-        passwordConfirm_ = ItemText(m_hWnd, IDC_PASSWORD_CONFIRM);
+        passwordConfirm_ = fw::WindowText(GetDlgItem(IDC_PASSWORD_CONFIRM));
         if (!passwordConfirm_.empty() && passwordConfirm_ == password_) {
             Enable(IDC_ENCRYPT_40, true);
             Enable(IDC_ENCRYPT_128, true);

@@ -92,8 +92,6 @@ private:
     std::wstring fileName_;
     std::wstring password_;
     std::wstring passwordConfirm_;
-    CWnd* parentWnd_;
-    UINT templateId_;
     BYTE printInColor_ = 1;  // the test dialog has no printer: colour
     BYTE appendToFile_ = 0;
     int32_t dialogState_ = kWaiting;

@@ -6,20 +6,6 @@
 
 namespace {
 
-class MemoryDc {
-public:
-    explicit MemoryDc(HDC like) : dc_(::CreateCompatibleDC(like)) {}
-    ~MemoryDc() {
-        if (dc_ != nullptr) ::DeleteDC(dc_);
-    }
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
 // The dotted focus rectangle sits inside the picture's rim.
 constexpr int kFocusInset = 2;
 
@@ -69,7 +55,7 @@ void CPictureButton::Draw(HDC dc) const {
     const Face face = FaceFor(::IsWindowEnabled(m_hWnd) != FALSE, pressed_, hot_, focused);
     BITMAP picture{};
     if (faces_ != nullptr && ::GetObjectW(faces_, sizeof picture, &picture)) {
-        MemoryDc source(dc);
+        fw::UniqueMemoryDc source(::CreateCompatibleDC(dc));
         fw::ScopedSelectObject select(source.get(), faces_);
         const int width = picture.bmWidth / kFaces;
         ::SetStretchBltMode(dc, COLORONCOLOR);
@@ -119,11 +105,8 @@ BOOL CPictureButton::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     *result = 0;
     switch (message) {
         case WM_PAINT: {
-            PAINTSTRUCT paint;
-            if (HDC dc = ::BeginPaint(m_hWnd, &paint)) {
-                Draw(dc);
-                ::EndPaint(m_hWnd, &paint);
-            }
+            fw::ScopedPaint paint(m_hWnd);
+            if (paint.get() != nullptr) Draw(paint.get());
             return TRUE;
         }
         case WM_PRINTCLIENT:

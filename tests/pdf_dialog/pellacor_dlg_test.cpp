@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/handles.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
 #include "tests/pdf_dialog/dialog_fixture.h"
@@ -509,30 +510,25 @@ TEST_F(DestinationDialog, AboutBoxIsOwnedByTheDialogAndDisablesIt) {
 
 // The button's face as it draws itself, read at `at`, beside that point of a face picture.
 COLORREF DrawnPixel(HWND button, POINT at = {3, 3}) {
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP target = ::CreateCompatibleBitmap(screen, 100, 40);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, target);
-    ::SendMessageW(button, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    COLORREF pixel = ::GetPixel(dc, at.x, at.y);
-    ::SelectObject(dc, old);
-    ::DeleteObject(target);
-    ::DeleteDC(dc);
-    return pixel;
+    fw::UniqueMemoryDc dc;
+    fw::UniqueBitmap target;
+    {
+        fw::ScopedWindowDc screen(nullptr);
+        dc.reset(::CreateCompatibleDC(screen.get()));
+        target.reset(::CreateCompatibleBitmap(screen.get(), 100, 40));
+    }
+    fw::ScopedSelectObject select(dc.get(), target.get());
+    ::SendMessageW(button, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
+    return ::GetPixel(dc.get(), at.x, at.y);
 }
 
 COLORREF FacePixel(UINT pictureId, int frameWidth, int face, POINT at = {3, 3}) {
-    HBITMAP faces =
+    fw::UniqueBitmap faces(
         static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(pictureId),
-                                          IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, faces);
-    COLORREF pixel = ::GetPixel(dc, frameWidth * face + at.x, at.y);
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    ::DeleteObject(faces);
-    return pixel;
+                                          IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    fw::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+    fw::ScopedSelectObject select(dc.get(), faces.get());
+    return ::GetPixel(dc.get(), frameWidth * face + at.x, at.y);
 }
 
 TEST_F(DestinationDialog, PictureButtonsAreButtonsWithLabelsAndFaces) {

@@ -6,8 +6,14 @@ top (rows 0-59) and a green square at x 200-259, y 120-179 (top-down coordinates
 
 Usage: make_test_pictures.py OUTDIR
 """
+import os
 import struct
 import sys
+
+# The program's own picture script writes bitmaps the same way (no cache left in the source tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res"))
+from make_pictures import write_bmp  # noqa: E402
 
 WIDTH, HEIGHT = 506, 250
 
@@ -25,20 +31,7 @@ def background_pixel(x, y):
 
 
 def write_background(path):
-    stride = (WIDTH * 3 + 3) & ~3
-    rows = []
-    for y in reversed(range(HEIGHT)):  # bottom-up
-        row = bytearray()
-        for x in range(WIDTH):
-            r, g, b = background_pixel(x, y)
-            row += bytes((b, g, r))
-        row += bytes(stride - len(row))
-        rows.append(bytes(row))
-    pixels = b"".join(rows)
-    info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
-    with open(path, "wb") as f:
-        f.write(header + info + pixels)
+    write_bmp(path, [[background_pixel(x, y) for x in range(WIDTH)] for y in range(HEIGHT)])
 
 
 def write_cursor(path):
