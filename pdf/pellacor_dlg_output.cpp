@@ -22,7 +22,11 @@ namespace {
 // The controls that the progress animation and its text take the place of.
 const int kPasswordArea[] = {1019, 1017, 1020, 1012, 1013};
 
-constexpr const wchar_t* kSaveToDisk = L"Save to Disk";
+// The questions before a file is replaced or created; true for Yes.
+bool AskSaveToDisk(HWND owner, const std::wstring& question) {
+    return ::MessageBoxW(owner, question.c_str(), L"Save to Disk", MB_YESNO | MB_ICONEXCLAMATION) ==
+           IDYES;
+}
 
 void Wipe(std::string& text) {
     if (!text.empty()) ::SecureZeroMemory(&text[0], text.size());
@@ -86,9 +90,7 @@ bool CPellacorDlg::SettleOutputFile() {
     const bool exists = ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (exists) {
         if (!appendToFile_ && !silentMode_ && !overwriteConfirmed_) {
-            std::wstring question = path + L" already exists. \nDo you want to replace it?";
-            if (::MessageBoxW(m_hWnd, question.c_str(), kSaveToDisk,
-                              MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            if (!AskSaveToDisk(m_hWnd, path + L" already exists. \nDo you want to replace it?"))
                 return false;
             overwriteConfirmed_ = 1;
         }
@@ -104,9 +106,7 @@ bool CPellacorDlg::SettleOutputFile() {
                 return false;
         }
     } else if (appendToFile_ && !silentMode_) {
-        std::wstring question = path + L" does not exist. \nDo you want to create a new file?";
-        if (::MessageBoxW(m_hWnd, question.c_str(), kSaveToDisk, MB_YESNO | MB_ICONEXCLAMATION) !=
-            IDYES)
+        if (!AskSaveToDisk(m_hWnd, path + L" does not exist. \nDo you want to create a new file?"))
             return false;
     }
     fileName_ = path;
