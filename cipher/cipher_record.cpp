@@ -1,14 +1,11 @@
 #include "cipher/cipher_record.h"
 
+#include "cipher/little_endian.h"
+
 namespace {
 
 void PutUint32(std::vector<uint8_t>& out, uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-uint32_t GetUint32(const std::vector<uint8_t>& in, size_t at) {
-    return uint32_t{in[at]} | uint32_t{in[at + 1]} << 8 | uint32_t{in[at + 2]} << 16 |
-           uint32_t{in[at + 3]} << 24;
 }
 
 }  // namespace
@@ -27,11 +24,11 @@ std::vector<uint8_t> BuildCipherRecord(const CipherRecord& record) {
 std::optional<CipherRecord> ParseCipherRecord(const std::vector<uint8_t>& bytes) {
     // Lengths come from outside: compare in 64 bits so that no sum can wrap.
     const uint64_t size = bytes.size();
-    if (size < 12 || GetUint32(bytes, 0) != kCipherRecordVersion) return std::nullopt;
-    const uint64_t keyLength = GetUint32(bytes, 4);
+    if (size < 12 || ReadUint32Le(bytes.data()) != kCipherRecordVersion) return std::nullopt;
+    const uint64_t keyLength = ReadUint32Le(bytes.data() + 4);
     if (8 + keyLength + 4 > size) return std::nullopt;
     const size_t textAt = static_cast<size_t>(12 + keyLength);
-    const uint64_t textLength = GetUint32(bytes, textAt - 4);
+    const uint64_t textLength = ReadUint32Le(bytes.data() + textAt - 4);
     if (textAt + textLength > size) return std::nullopt;
 
     CipherRecord record;

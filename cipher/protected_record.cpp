@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "cipher/little_endian.h"
+
 namespace {
 
 enum Field { Value, Id, Sized };  // 4 bytes, 16 bytes, a 4-byte length and that many bytes
@@ -28,10 +30,6 @@ constexpr Field kWineLayout[] = {
 };
 // clang-format on
 
-uint32_t GetUint32(const uint8_t* at) {
-    return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
-
 // Where the record ends when read by `layout`, or nothing when a field reaches past the data.
 template <size_t N>
 std::optional<uint64_t> EndOf(const Field (&layout)[N], const uint8_t* data, size_t size) {
@@ -41,7 +39,7 @@ std::optional<uint64_t> EndOf(const Field (&layout)[N], const uint8_t* data, siz
         uint64_t length = field == Id ? 16 : 4;
         if (field == Sized) {
             if (at + 4 > size) return std::nullopt;
-            length = GetUint32(data + at);
+            length = ReadUint32Le(data + at);
             at += 4;
         }
         if (at + length > size) return std::nullopt;
