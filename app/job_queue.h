@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/pipe_packet.h"
+#include "common/pipe_packet.h"
 
 // Handles one packet on the user-interface thread and returns what goes into the reply
 // (ApplyDispatchResult). `packet` is the queue's own copy.

@@ -6,7 +6,7 @@
 #include "app/mail_delivery.h"
 #include "app/pellacor_app.h"
 #include "app/pipe_name.h"
-#include "app/pipe_packet.h"
+#include "common/pipe_packet.h"
 #include "app/pipe_server.h"
 #include "common/message_pump.h"
 #include "common/messages.h"

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/pipe_packet.h"
+#include "common/pipe_packet.h"
 
 std::wstring SessionPipeName(const std::wstring& className) {
     DWORD session = 0;

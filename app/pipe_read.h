@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "app/pipe_packet.h"
+#include "common/pipe_packet.h"
 
 // False when the pipe broke or closed before the whole packet arrived: half a packet is none.
 inline bool ReadWholePacket(HANDLE pipe, PipePacket& packet) {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/pellacor_app.h"
-#include "app/pipe_packet.h"
+#include "common/pipe_packet.h"
 #include "app/pipe_read.h"
 #include "common/messages.h"
 #include "framework/handles.h"

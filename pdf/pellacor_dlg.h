@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/pipe_packet.h"
 #include "framework/handles.h"
 #include "pdf/lead.h"
 #include "pdf/picture_button.h"
@@ -38,6 +39,14 @@ public:
 
     int32_t dialogState() const { return dialogState_; }
     void SetDialogState(int32_t state) { dialogState_ = state; }
+
+    // Images one page file of the accepted job into its PDF; 1 when the page was added, 0 when the
+    // job must end (the page could not be loaded or imaged, or the user cancelled). The packet
+    // gives the form name and orientation.
+    BOOL ImagePage(const std::wstring& pageFile, const PipePacket& packet);
+    // Completes the PDF and delivers it: 1 when it was handed to e-mail delivery, 0 when it was
+    // saved to disk or the job stopped on an error.
+    BOOL FinishDocument();
 
     // The job's choices and state, as the job queue and page imaging read them.
     const std::wstring& fileName() const { return fileName_; }

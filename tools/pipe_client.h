@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pipe_packet.h"
+#include "common/pipe_packet.h"
 #include "framework/handles.h"
 
 namespace client {

@@ -1,4 +1,4 @@
-#include "app/pipe_packet.h"
+#include "common/pipe_packet.h"
 
 #include <gtest/gtest.h>
 

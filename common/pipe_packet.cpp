@@ -1,4 +1,4 @@
-#include "app/pipe_packet.h"
+#include "common/pipe_packet.h"
 
 void ApplyDispatchResult(PipePacket& packet, int32_t result) {
     switch (packet.command) {
