@@ -6,16 +6,17 @@
 #include "app/mail_delivery.h"
 #include "app/pellacor_app.h"
 #include "app/pipe_name.h"
-#include "common/pipe_packet.h"
 #include "app/pipe_server.h"
 #include "common/message_pump.h"
 #include "common/messages.h"
+#include "common/pipe_packet.h"
 #include "pdf/pellacor_dlg.h"
 #include "res/resource.h"
 
 CMainFrame::CMainFrame(std::wstring className) : className_(std::move(className)) {}
 
-// The test dialog's window is owned by the frame and is gone by now.
+// The test dialog's window is owned by the frame and is gone by now; open jobs were ended when
+// the window went.
 CMainFrame::~CMainFrame() = default;
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
@@ -68,6 +69,9 @@ BOOL CMainFrame::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
         case UM_SENDMAIL:
             *result = OnSendMail(wParam, lParam);
             return TRUE;
+        case WM_DESTROY:
+            OnDestroy();
+            return CFrameWnd::OnWndMsg(message, wParam, lParam, result);
         default:
             return CFrameWnd::OnWndMsg(message, wParam, lParam, result);
     }
@@ -80,7 +84,7 @@ LRESULT CMainFrame::OnJobPacket(WPARAM wParam, LPARAM lParam) {
     // The job queue gets a copy of its own: the sender's buffer is lent for this call only.
     PipePacket packet;
     std::memcpy(&packet, reinterpret_cast<const void*>(lParam), sizeof packet);
-    return DispatchJobPacket(packet);
+    return DispatchJobPacket(*this, packet);
 }
 
 LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
@@ -89,7 +93,13 @@ LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
     // The system's copy may sit at any alignment.
     PipePacket packet;
     std::memcpy(&packet, data->lpData, sizeof packet);
-    return DispatchJobPacket(packet);
+    return DispatchJobPacket(*this, packet);
+}
+
+// Jobs still open end with the frame, while their dialogs' owner is still there: a job waiting
+// for its user, or one between pages, releases its document and temporary image.
+void CMainFrame::OnDestroy() {
+    EndOpenJobs(jobList);
 }
 
 LRESULT CMainFrame::OnSendMail(WPARAM, LPARAM lParam) {

@@ -1,12 +1,12 @@
 // The hidden frame: the window whose queue serialises all job handling.
 #pragma once
 
-#include <list>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "common/lumo_info_packet.h"
+#include "app/job_ids.h"
+#include "app/job_queue.h"
 #include "framework/frame_wnd.h"
 
 class CPellacorDlg;
@@ -21,7 +21,8 @@ public:
                   int width, int height, HWND parent, HMENU menu, LPVOID param = nullptr) override;
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
 
-    std::list<CLumoInfoPacket*> jobList;  // the queued jobs, oldest first
+    JobList jobList;        // the queued jobs, oldest first
+    JobIdGenerator jobIds;  // seeded once per start of the program
     // The destination dialog opened without a print job (the menu's test commands), if any.
     CPellacorDlg* testDialog() const { return testDialog_.get(); }
 
@@ -32,6 +33,7 @@ protected:
     LRESULT OnJobPacket(WPARAM wParam, LPARAM lParam);
     LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
     LRESULT OnSendMail(WPARAM wParam, LPARAM lParam);
+    void OnDestroy();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOpenTestDialog();
     void OnCloseTestDialog();
