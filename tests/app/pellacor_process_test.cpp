@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "tests/app/test_support.h"
 #include "tests/app/timer_ticks.h"
@@ -131,7 +132,7 @@ TEST(Pellacor, KeepsRunningWhileItsParentLives) {
     EXPECT_EQ(WaitForExit(pellacor.process(), 0), -1000);
 }
 
-TEST(Pellacor, PipeOfTheSessionRepliesWithoutAJobQueue) {
+TEST(Pellacor, PipeOfTheSessionRepliesAndKeepsWhatACommandDoesNotName) {
     PellacorUnderTest pellacor;
     ASSERT_NE(pellacor.window(), nullptr);
     DWORD session = 0;
@@ -139,12 +140,21 @@ TEST(Pellacor, PipeOfTheSessionRepliesWithoutAJobQueue) {
     std::wstring name = L"\\\\.\\pipe\\PellacorClassName" + std::to_wstring(session);
     fw::UniqueKernelHandle pipe = client::Connect(name);
     ASSERT_TRUE(pipe);
+    // The user cancels the job's destination dialog.
+    const DWORD processId = pellacor.process().id;
+    struct Joined {
+        std::thread thread;
+        ~Joined() { thread.join(); }
+    } user{std::thread([processId] {
+        HWND dialog = WaitForDestinationDialog(processId);
+        if (dialog != nullptr) ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    })};
 
     struct Case {
         int32_t command, sentJobId, replyCommand, replyJobId;
     } cases[] = {
         {4711, 5, 4711, 5},                    // unknown: back as sent
-        {CMD_STARTDOC, 999, CMD_STARTDOC, 0},  // refused: the id is overwritten
+        {CMD_STARTDOC, 999, CMD_STARTDOC, 0},  // cancelled: the id is overwritten
         {CMD_ADD_PAGE, 41, 0, 41},             // no such job
         {CMD_ENDDOC, 41, 0, 41},
     };

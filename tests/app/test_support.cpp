@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include "app/class_name.h"
 
 namespace testing_support {
@@ -10,11 +12,28 @@ HWND WaitForPellacorWindow(DWORD processId, DWORD ms) {
     DWORD start = ::GetTickCount();
     do {
         for (HWND hwnd = ::FindWindowExW(nullptr, nullptr, kPellacorClassName, nullptr);
-             hwnd != nullptr;
-             hwnd = ::FindWindowExW(nullptr, hwnd, kPellacorClassName, nullptr)) {
+             hwnd != nullptr; hwnd = ::FindWindowExW(nullptr, hwnd, kPellacorClassName, nullptr)) {
             DWORD owner = 0;
             ::GetWindowThreadProcessId(hwnd, &owner);
             if (owner == processId) return hwnd;
+        }
+        ::Sleep(20);
+    } while (::GetTickCount() - start < ms);
+    return nullptr;
+}
+
+HWND WaitForDestinationDialog(DWORD processId, DWORD ms, HWND other) {
+    DWORD start = ::GetTickCount();
+    do {
+        for (HWND hwnd = ::FindWindowExW(nullptr, nullptr, L"#32770", nullptr); hwnd != nullptr;
+             hwnd = ::FindWindowExW(nullptr, hwnd, L"#32770", nullptr)) {
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(hwnd, &owner);
+            wchar_t title[64] = L"";
+            ::GetWindowTextW(hwnd, title, 64);
+            if (owner == processId && hwnd != other && ::IsWindowVisible(hwnd) &&
+                std::wcscmp(title, L"Select PDF file destination:") == 0)
+                return hwnd;
         }
         ::Sleep(20);
     } while (::GetTickCount() - start < ms);

@@ -1,0 +1,171 @@
+#include "tests/jobs/job_fixture.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/settings.h"
+#include "tools/pipe_client.h"
+
+namespace jobs_test {
+
+void ClearSettings() {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, settings::kKey);
+}
+
+void SetSetting(const wchar_t* name, const std::wstring& text) {
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, settings::kKey, name, REG_SZ, text.c_str(),
+                                static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+std::wstring ReadSetting(const wchar_t* name) {
+    wchar_t text[1024] = L"";
+    DWORD size = sizeof text;
+    if (::RegGetValueW(HKEY_CURRENT_USER, settings::kKey, name, RRF_RT_REG_SZ, nullptr, text,
+                       &size) != ERROR_SUCCESS)
+        return L"";
+    return text;
+}
+
+DWORD ReadNumberSetting(const wchar_t* name) {
+    DWORD number = 0, size = sizeof number;
+    if (::RegGetValueW(HKEY_CURRENT_USER, settings::kKey, name, RRF_RT_REG_DWORD, nullptr, &number,
+                       &size) != ERROR_SUCCESS)
+        return 0;
+    return number;
+}
+
+void SetSilent(const std::wstring& path) {
+    SetSetting(L"SilentMode", L"Yes");
+    SetSetting(L"SilentFilePathName", path);
+}
+
+Driver::Driver() : pipe_(client::Connect(client::DefaultPipeName())) {}
+
+PipePacket Driver::RoundTrip(const PipePacket& request) {
+    PipePacket reply = client::MakePacket(-1, -1);
+    if (!pipe_ || !client::RoundTrip(pipe_.get(), request, reply)) {
+        pipe_.reset();
+        return client::MakePacket(-1, -1);
+    }
+    return reply;
+}
+
+int32_t Driver::Start(const std::wstring& document, int32_t colorMode) {
+    PipePacket request = client::MakePacket(CMD_STARTDOC, 12345);
+    WritePacketString(request.documentName, client::ToU16(document));
+    request.colorMode = colorMode;
+    return RoundTrip(request).jobId;
+}
+
+int32_t Driver::Page(int32_t jobId, const std::wstring& file, const std::wstring& form,
+                     int32_t orientation) {
+    PipePacket request = client::MakePacket(CMD_ADD_PAGE, jobId);
+    WritePacketString(request.pageFile, client::ToU16(file));
+    WritePacketString(request.formName, client::ToU16(form));
+    request.orientation = orientation;
+    return RoundTrip(request).command;
+}
+
+int32_t Driver::End(int32_t jobId) {
+    return RoundTrip(client::MakePacket(CMD_ENDDOC, jobId)).command;
+}
+
+namespace {
+
+struct BoxSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+// Called back by the system: nothing may leave it.
+BOOL CALLBACK CollectBoxes(HWND window, LPARAM search) {
+    auto* s = reinterpret_cast<BoxSearch*>(search);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    wchar_t className[16] = L"";
+    ::GetClassNameW(window, className, 16);
+    // 0xFFFF is the message text of a message box; dialogs of the program have none.
+    if (process == s->processId && ::lstrcmpiW(className, L"#32770") == 0 &&
+        ::IsWindowVisible(window) && ::GetDlgItem(window, 0xFFFF) != nullptr) {
+        try {
+            s->found.push_back(window);
+        } catch (...) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+BoxAnswerer::BoxAnswerer(DWORD processId, int button)
+    : processId_(processId), button_(button), thread_(&BoxAnswerer::Watch, this) {}
+
+BoxAnswerer::~BoxAnswerer() {
+    stop_ = true;
+    thread_.join();
+}
+
+std::vector<std::wstring> BoxAnswerer::Texts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return texts_;
+}
+
+void BoxAnswerer::Watch() {
+    while (!stop_) {
+        BoxSearch search{processId_, {}};
+        ::EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&search));
+        for (HWND box : search.found) {
+            wchar_t text[1024] = L"";
+            ::GetDlgItemTextW(box, 0xFFFF, text, 1024);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (std::find(answered_.begin(), answered_.end(), box) == answered_.end()) {
+                    answered_.push_back(box);
+                    texts_.push_back(text);
+                }
+            }
+            ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), 0);
+        }
+        ::Sleep(20);
+    }
+}
+
+TempFolder::TempFolder() {
+    wchar_t temp[MAX_PATH + 1] = L"";
+    ::GetTempPathW(MAX_PATH, temp);
+    static int serial = 0;
+    path_ = std::wstring(temp) + L"job test " + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++serial);
+    std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+bool FileExists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::wstring> TempFiles(const std::wstring& prefix) {
+    wchar_t temp[MAX_PATH + 1] = L"";
+    ::GetTempPathW(MAX_PATH, temp);
+    std::vector<std::wstring> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temp, error)) {
+        std::wstring name = entry.path().filename().wstring();
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+JobTest::JobTest() = default;
+
+HWND JobTest::Dialog(HWND other) const {
+    return testing_support::WaitForDestinationDialog(processId(), 10000, other);
+}
+
+}  // namespace jobs_test

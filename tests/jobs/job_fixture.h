@@ -1,0 +1,101 @@
+// What the job tests share: a fresh Pellacor with fresh settings, the driver's side of the pipe,
+// and someone at the desktop who answers Pellacor's message boxes.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/pipe_packet.h"
+#include "framework/handles.h"
+#include "tests/app/test_support.h"
+
+namespace jobs_test {
+
+// Settings under the program's key in the current user's hive.
+void ClearSettings();
+void SetSetting(const wchar_t* name, const std::wstring& text);
+std::wstring ReadSetting(const wchar_t* name);
+DWORD ReadNumberSetting(const wchar_t* name);
+// Silent mode, saving to `path`.
+void SetSilent(const std::wstring& path);
+
+// One pipe connection, as one printer driver's job uses it. Every call answers 0 or -1 when
+// the pipe broke.
+class Driver {
+public:
+    Driver();
+    explicit operator bool() const { return static_cast<bool>(pipe_); }
+    // The job id of the reply.
+    int32_t Start(const std::wstring& document, int32_t colorMode = 2);
+    // The reply's command: the one sent, or 0 for a failed page or document.
+    int32_t Page(int32_t jobId, const std::wstring& file, const std::wstring& form = L"Letter",
+                 int32_t orientation = 1);
+    int32_t End(int32_t jobId);
+
+private:
+    PipePacket RoundTrip(const PipePacket& request);
+    fw::UniqueKernelHandle pipe_;
+};
+
+// Answers every message box of one process with OK (or the button given) and keeps its text;
+// the destination dialog and other dialogs without a message text are left alone.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(DWORD processId, int button = IDOK);
+    BoxAnswerer(const BoxAnswerer&) = delete;
+    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+    ~BoxAnswerer();
+    std::vector<std::wstring> Texts();
+
+private:
+    void Watch();
+
+    const DWORD processId_;
+    const int button_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<HWND> answered_;
+    std::vector<std::wstring> texts_;
+    std::thread thread_;
+};
+
+// A folder of its own under the temporary folder, removed with what is in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::wstring& path() const { return path_; }
+    std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+private:
+    std::wstring path_;
+};
+
+bool FileExists(const std::wstring& path);
+// Files in the temporary folder whose names start with `prefix`.
+std::vector<std::wstring> TempFiles(const std::wstring& prefix);
+
+// A test with its own Pellacor, started after the settings were cleared.
+class JobTest : public ::testing::Test {
+protected:
+    JobTest();
+    DWORD processId() const { return pellacor_.process().id; }
+    HWND frame() const { return pellacor_.window(); }
+    // The destination dialog on screen, not `other`.
+    HWND Dialog(HWND other = nullptr) const;
+
+    struct Cleared {
+        Cleared() { ClearSettings(); }
+    } cleared_;
+    testing_support::PellacorUnderTest pellacor_;
+    BoxAnswerer boxes_{pellacor_.process().id};
+};
+
+}  // namespace jobs_test
