@@ -1,7 +1,8 @@
 // Plays the printer driver against a running Pellacor.
 //
-//   driverclient job [--name DOC] [--mono] [--form NAME] [--landscape] PAGEFILE...
-//       CMD_STARTDOC, one CMD_ADD_PAGE per page file, CMD_ENDDOC; prints every reply
+//   driverclient job [--name DOC] [--mono] [--form NAME] [--landscape] [--pdf PATH] PAGEFILE...
+//       CMD_STARTDOC, one CMD_ADD_PAGE per page file, CMD_ENDDOC; a line per page with its time,
+//       then pages, seconds and pages per second, and with --pdf the saved PDF's size
 //   driverclient raw [--command N] [--job N] [--chunks 1,7,4000] [--send BYTES]
 //       one packet written in pieces; --send stops after that many bytes and closes
 //   driverclient bench [--packets N]      round-trip latency, Pellacor beside a bare echo pipe
@@ -39,6 +40,7 @@ struct Options {
     int clients = 16;
     int packets = 2000;
     std::vector<std::wstring> pages;
+    std::wstring pdfPath;
 };
 
 std::vector<size_t> ParseSizes(const wchar_t* text) {
@@ -68,6 +70,8 @@ bool Parse(int argc, wchar_t** argv, Options& o) {
             o.colorMode = kColorModeMonochrome;
         else if (a == L"--form")
             o.formName = next();
+        else if (a == L"--pdf")
+            o.pdfPath = next();
         else if (a == L"--landscape")
             o.orientation = kOrientationLandscape;
         else if (a == L"--command")
@@ -96,37 +100,84 @@ void PrintReply(const char* what, const PipePacket& reply) {
     std::printf("%s: command %d, job id %d\n", what, reply.command, reply.jobId);
 }
 
+class Stopwatch {
+public:
+    Stopwatch() {
+        ::QueryPerformanceFrequency(&frequency_);
+        ::QueryPerformanceCounter(&start_);
+    }
+    double Seconds() const {
+        LARGE_INTEGER now;
+        ::QueryPerformanceCounter(&now);
+        return static_cast<double>(now.QuadPart - start_.QuadPart) / frequency_.QuadPart;
+    }
+
+private:
+    LARGE_INTEGER frequency_, start_;
+};
+
+// Size of a file written after `since`, or -1 when there is none.
+long long FreshFileSize(const std::wstring& path, const FILETIME& since) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+        ::CompareFileTime(&data.ftLastWriteTime, &since) < 0)
+        return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 int RunJob(const Options& o) {
     fw::UniqueKernelHandle pipe = client::Connect(o.pipeName, o.waitMs);
     if (!pipe) {
         std::fprintf(stderr, "driverclient: no Pellacor pipe\n");
         return 2;
     }
+    FILETIME started;
+    ::GetSystemTimeAsFileTime(&started);
+    Stopwatch job;
     PipePacket request = client::MakePacket(CMD_STARTDOC);
     WritePacketString(request.documentName, client::ToU16(o.documentName));
     request.colorMode = o.colorMode;
     PipePacket reply;
     if (!client::RoundTrip(pipe.get(), request, reply)) return 2;
-    PrintReply("CMD_STARTDOC", reply);
-    int32_t jobId = reply.jobId;
+    const int32_t jobId = reply.jobId;
     if (jobId == 0) {
         std::printf("job refused or cancelled\n");
         return 1;
     }
-    int failures = 0;
+    std::printf("job %d accepted after %.3f s\n", jobId, job.Seconds());
+    int failures = 0, number = 0;
     for (const std::wstring& page : o.pages) {
         request = client::MakePacket(CMD_ADD_PAGE, jobId);
         WritePacketString(request.pageFile, client::ToU16(page));
         WritePacketString(request.formName, client::ToU16(o.formName));
         request.orientation = o.orientation;
+        Stopwatch one;
         if (!client::RoundTrip(pipe.get(), request, reply)) return 2;
-        PrintReply("CMD_ADD_PAGE", reply);
-        if (reply.command == 0) ++failures;
+        const bool added = reply.command != 0;
+        std::printf("page %d: %.3f s%s\n", ++number, one.Seconds(), added ? "" : " FAILED");
+        std::fflush(stdout);
+        if (!added) ++failures;
     }
     request = client::MakePacket(CMD_ENDDOC, jobId);
+    Stopwatch end;
     if (!client::RoundTrip(pipe.get(), request, reply)) return 2;
-    PrintReply("CMD_ENDDOC", reply);
-    return failures == 0 && reply.command == CMD_ENDDOC ? 0 : 1;
+    // A PDF saved to disk answers 0 as well: only e-mail delivery answers non-zero.
+    std::printf("end: %.3f s, reply %d\n", end.Seconds(), reply.command);
+    const double seconds = job.Seconds();
+    const int pages = number - failures;
+    std::printf("summary: %d pages, %.3f s, %.3f pages/s", pages, seconds,
+                seconds > 0 ? pages / seconds : 0.0);
+    if (o.pdfPath.empty()) {
+        std::printf("\n");
+        return failures == 0 ? 0 : 1;
+    }
+    const long long size = FreshFileSize(o.pdfPath, started);
+    if (size < 0) {
+        std::printf(", no PDF written\n");
+        return 1;
+    }
+    std::printf(", PDF %lld bytes\n", size);
+    return failures == 0 && size > 0 ? 0 : 1;
 }
 
 int RunRaw(const Options& o) {
