@@ -1,8 +1,5 @@
 #include "tools/driver_bench.h"
 
-#include <psapi.h>
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -12,6 +9,7 @@
 
 #include "app/pipe_server.h"
 #include "tools/pipe_client.h"
+#include "tools/process_figures.h"
 
 namespace {
 
@@ -58,34 +56,6 @@ void Print(const char* what, const Figures& f) {
     std::printf("%-18s median %8.1f us   p99 %8.1f us   %8.0f round trips/s\n", what, f.medianUs,
                 f.p99Us, f.perSecond);
 }
-
-struct ProcessFigures {
-    DWORD handles = 0, threads = 0;
-    SIZE_T privateBytes = 0, workingSet = 0;
-};
-
-bool ReadProcessFigures(HANDLE process, ProcessFigures& figures) {
-    PROCESS_MEMORY_COUNTERS_EX memory{};
-    memory.cb = sizeof memory;
-    if (!::GetProcessHandleCount(process, &figures.handles) ||
-        !::K32GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
-                                   sizeof memory))
-        return false;
-    figures.privateBytes = memory.PrivateUsage;
-    DWORD id = ::GetProcessId(process);
-    fw::UniqueKernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Thread32First(snapshot.get(), &entry); more;
-         more = ::Thread32Next(snapshot.get(), &entry))
-        figures.threads += entry.th32OwnerProcessID == id;
-    figures.workingSet = memory.WorkingSetSize;
-    return true;
-}
-
-}  // namespace
-
-namespace {
 
 struct EchoServer {
     fw::UniqueKernelHandle process;
@@ -204,11 +174,7 @@ int RunEchoServer(const std::wstring& pipeName, bool viaWindow) {
 }
 
 int RunStress(const std::wstring& pipeName, DWORD waitMs, int clients, int packets) {
-    HWND window = client::FindPellacorWindow();
-    DWORD pid = 0;
-    if (window != nullptr) ::GetWindowThreadProcessId(window, &pid);
-    fw::UniqueKernelHandle process(
-        ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    fw::UniqueKernelHandle process = OpenPellacorProcess();
     ProcessFigures before, after;
     bool haveFigures = process && ReadProcessFigures(process.get(), before);
 

@@ -1,8 +1,12 @@
 // Plays the printer driver against a running Pellacor.
 //
-//   driverclient job [--name DOC] [--mono] [--form NAME] [--landscape] [--pdf PATH] PAGEFILE...
-//       CMD_STARTDOC, one CMD_ADD_PAGE per page file, CMD_ENDDOC; a line per page with its time,
-//       then pages, seconds and pages per second, and with --pdf the saved PDF's size
+//   driverclient job [--name DOC] [--mono] [--form NAME] [--landscape] [--pdf PATH] [--accept]
+//       PAGEFILE...   CMD_STARTDOC, one CMD_ADD_PAGE per page file, CMD_ENDDOC; a line per page
+//       with its time, then pages, seconds and pages per second, and with --pdf the saved PDF's
+//       size; --accept presses Create in the destination dialog
+//   driverclient soak [--jobs N] [job options] PAGEFILE   N one-page jobs; Pellacor's threads,
+//       handles and memory at start, middle and end
+//   driverclient figures                  Pellacor's threads, handles and memory
 //   driverclient raw [--command N] [--job N] [--chunks 1,7,4000] [--send BYTES]
 //       one packet written in pieces; --send stops after that many bytes and closes
 //   driverclient bench [--packets N]      round-trip latency, Pellacor beside a bare echo pipe
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "tools/driver_bench.h"
+#include "tools/driver_jobs.h"
 #include "tools/pipe_client.h"
 
 namespace {
@@ -28,10 +33,7 @@ struct Options {
     std::wstring mode;
     std::wstring pipeName = client::DefaultPipeName();
     DWORD waitMs = 10000;
-    std::wstring documentName = L"Sample document";
-    int32_t colorMode = 0;
-    std::wstring formName = L"Letter";
-    int32_t orientation = 1;
+    JobOptions job;
     int32_t command = 4711;
     int32_t jobId = 0;
     std::vector<size_t> chunks;
@@ -39,8 +41,7 @@ struct Options {
     bool viaWindow = false;
     int clients = 16;
     int packets = 2000;
-    std::vector<std::wstring> pages;
-    std::wstring pdfPath;
+    int jobs = 1000;
 };
 
 std::vector<size_t> ParseSizes(const wchar_t* text) {
@@ -65,15 +66,15 @@ bool Parse(int argc, wchar_t** argv, Options& o) {
         else if (a == L"--wait")
             o.waitMs = std::wcstoul(next(), nullptr, 10);
         else if (a == L"--name")
-            o.documentName = next();
+            o.job.documentName = next();
         else if (a == L"--mono")
-            o.colorMode = kColorModeMonochrome;
+            o.job.colorMode = kColorModeMonochrome;
         else if (a == L"--form")
-            o.formName = next();
+            o.job.formName = next();
         else if (a == L"--pdf")
-            o.pdfPath = next();
+            o.job.pdfPath = next();
         else if (a == L"--landscape")
-            o.orientation = kOrientationLandscape;
+            o.job.orientation = kOrientationLandscape;
         else if (a == L"--command")
             o.command = std::wcstol(next(), nullptr, 10);
         else if (a == L"--job")
@@ -82,6 +83,10 @@ bool Parse(int argc, wchar_t** argv, Options& o) {
             o.chunks = ParseSizes(next());
         else if (a == L"--send")
             o.sendBytes = std::wcstoul(next(), nullptr, 10);
+        else if (a == L"--accept")
+            o.job.accept = true;
+        else if (a == L"--jobs")
+            o.jobs = std::wcstol(next(), nullptr, 10);
         else if (a == L"--window")
             o.viaWindow = true;
         else if (a == L"--clients")
@@ -91,93 +96,13 @@ bool Parse(int argc, wchar_t** argv, Options& o) {
         else if (a.rfind(L"--", 0) == 0)
             return false;
         else
-            o.pages.push_back(a);
+            o.job.pages.push_back(a);
     }
     return true;
 }
 
 void PrintReply(const char* what, const PipePacket& reply) {
     std::printf("%s: command %d, job id %d\n", what, reply.command, reply.jobId);
-}
-
-class Stopwatch {
-public:
-    Stopwatch() {
-        ::QueryPerformanceFrequency(&frequency_);
-        ::QueryPerformanceCounter(&start_);
-    }
-    double Seconds() const {
-        LARGE_INTEGER now;
-        ::QueryPerformanceCounter(&now);
-        return static_cast<double>(now.QuadPart - start_.QuadPart) / frequency_.QuadPart;
-    }
-
-private:
-    LARGE_INTEGER frequency_, start_;
-};
-
-// Size of a file written after `since`, or -1 when there is none.
-long long FreshFileSize(const std::wstring& path, const FILETIME& since) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
-        ::CompareFileTime(&data.ftLastWriteTime, &since) < 0)
-        return -1;
-    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-int RunJob(const Options& o) {
-    fw::UniqueKernelHandle pipe = client::Connect(o.pipeName, o.waitMs);
-    if (!pipe) {
-        std::fprintf(stderr, "driverclient: no Pellacor pipe\n");
-        return 2;
-    }
-    FILETIME started;
-    ::GetSystemTimeAsFileTime(&started);
-    Stopwatch job;
-    PipePacket request = client::MakePacket(CMD_STARTDOC);
-    WritePacketString(request.documentName, client::ToU16(o.documentName));
-    request.colorMode = o.colorMode;
-    PipePacket reply;
-    if (!client::RoundTrip(pipe.get(), request, reply)) return 2;
-    const int32_t jobId = reply.jobId;
-    if (jobId == 0) {
-        std::printf("job refused or cancelled\n");
-        return 1;
-    }
-    std::printf("job %d accepted after %.3f s\n", jobId, job.Seconds());
-    int failures = 0, number = 0;
-    for (const std::wstring& page : o.pages) {
-        request = client::MakePacket(CMD_ADD_PAGE, jobId);
-        WritePacketString(request.pageFile, client::ToU16(page));
-        WritePacketString(request.formName, client::ToU16(o.formName));
-        request.orientation = o.orientation;
-        Stopwatch one;
-        if (!client::RoundTrip(pipe.get(), request, reply)) return 2;
-        const bool added = reply.command != 0;
-        std::printf("page %d: %.3f s%s\n", ++number, one.Seconds(), added ? "" : " FAILED");
-        std::fflush(stdout);
-        if (!added) ++failures;
-    }
-    request = client::MakePacket(CMD_ENDDOC, jobId);
-    Stopwatch end;
-    if (!client::RoundTrip(pipe.get(), request, reply)) return 2;
-    // A PDF saved to disk answers 0 as well: only e-mail delivery answers non-zero.
-    std::printf("end: %.3f s, reply %d\n", end.Seconds(), reply.command);
-    const double seconds = job.Seconds();
-    const int pages = number - failures;
-    std::printf("summary: %d pages, %.3f s, %.3f pages/s", pages, seconds,
-                seconds > 0 ? pages / seconds : 0.0);
-    if (o.pdfPath.empty()) {
-        std::printf("\n");
-        return failures == 0 ? 0 : 1;
-    }
-    const long long size = FreshFileSize(o.pdfPath, started);
-    if (size < 0) {
-        std::printf(", no PDF written\n");
-        return 1;
-    }
-    std::printf(", PDF %lld bytes\n", size);
-    return failures == 0 && size > 0 ? 0 : 1;
 }
 
 int RunRaw(const Options& o) {
@@ -209,10 +134,15 @@ int Close() {
 int wmain(int argc, wchar_t** argv) {
     Options o;
     if (!Parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: driverclient job|raw|bench|stress|close [options]\n");
+        std::fprintf(stderr,
+                     "usage: driverclient job|soak|figures|raw|bench|stress|close [options]\n");
         return 2;
     }
-    if (o.mode == L"job") return RunJob(o);
+    o.job.pipeName = o.pipeName;
+    o.job.waitMs = o.waitMs;
+    if (o.mode == L"job") return RunJob(o.job);
+    if (o.mode == L"soak") return RunSoak(o.job, o.jobs);
+    if (o.mode == L"figures") return PrintFigures();
     if (o.mode == L"raw") return RunRaw(o);
     if (o.mode == L"bench") return RunBenchmark(o.pipeName, o.waitMs, o.packets);
     if (o.mode == L"stress") return RunStress(o.pipeName, o.waitMs, o.clients, o.packets);
