@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/settings.h"
+#include "res/destination_ids.h"
 #include "tools/pipe_client.h"
 
 namespace jobs_test {
@@ -144,6 +145,19 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+void Type(HWND dialog, int id, const std::wstring& text) {
+    ::SendMessageW(::GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Click(HWND dialog, int id) {
+    ::SendMessageW(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+void Accept(HWND dialog, const std::wstring& path) {
+    Type(dialog, IDC_FILE_NAME, path);
+    Click(dialog, IDOK);
 }
 
 bool FileExists(const std::wstring& path) {

@@ -78,6 +78,12 @@ private:
     std::wstring path_;
 };
 
+// The destination dialog's controls, used from outside as the user would.
+void Type(HWND dialog, int id, const std::wstring& text);  // WM_SETTEXT, as a paste would
+void Click(HWND dialog, int id);                           // BM_CLICK
+// Types the output name and clicks Create.
+void Accept(HWND dialog, const std::wstring& path);
+
 bool FileExists(const std::wstring& path);
 // Files in the temporary folder whose names start with `prefix`.
 std::vector<std::wstring> TempFiles(const std::wstring& prefix);

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "res/destination_ids.h"
 #include "tests/jobs/job_fixture.h"
 #include "tools/pipe_client.h"
 
@@ -18,17 +17,6 @@ namespace {
 using testing_support::LoadedLibrary;
 using testing_support::ProgramPath;
 using testing_support::WaitForExit;
-
-// Types the output name into the dialog and clicks Create, as a user would.
-void Accept(HWND dialog, const std::wstring& path) {
-    ::SendMessageW(::GetDlgItem(dialog, IDC_FILE_NAME), WM_SETTEXT, 0,
-                   reinterpret_cast<LPARAM>(path.c_str()));
-    ::SendMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
-}
-
-void Cancel(HWND dialog) {
-    ::SendMessageW(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
-}
 
 // While it lives, no destination dialog can be created in Pellacor's user-interface thread.
 class DialogRefusal {
@@ -66,7 +54,7 @@ TEST_F(JobQueue, IdsFollowTheSequenceAndSilentModeIsReadForEveryJob) {
 TEST_F(JobQueue, CancelledJobUsesUpItsIdAndLeavesNoJob) {
     Driver driver;
     std::thread user([&] {
-        if (HWND dialog = Dialog()) Cancel(dialog);
+        if (HWND dialog = Dialog()) Click(dialog, IDCANCEL);
     });
     EXPECT_EQ(driver.Start(L"cancelled"), 0);
     user.join();
