@@ -6,21 +6,11 @@
 # Usage: tests/bench/jobs.sh [PAGEDIR] [RUNS]   (PAGEDIR made by shared/bench/make-pages.sh if absent;
 #        needs the build/win tree built)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$(dirname "$0")/common.sh"
 pages=${1:-/tmp/pellacor-pages}; runs=${2:-3}
-shared=$(cd "$root/../shared/bench" 2>/dev/null && pwd || echo /work/shared/bench)
-[ -f "$pages/bmp/p20.bmp" ] || bash "$shared/make-pages.sh" "$pages" > /dev/null
-build=$root/build/h3-bench
-cmake -S "$root" -B "$build" -G Ninja -DPELLACOR_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release -DPELLACOR_WITH_APP=OFF > /dev/null
-cmake --build "$build" -j2 --target pdf_bench > /dev/null
-bench=$build/bin/pdf_bench
-bin=$root/build/win/bin
-. "$root/scripts/wine-prefix.sh"
-work=$(mktemp -d)
-prefix=$(new_wine_prefix)
-trap 'drop_wine_prefix "$prefix"; rm -rf "$work"' EXIT
-export WINEPREFIX=$prefix
-$WINESERVER -p
+bench_pages "$pages"
+bench_native
+bench_wine
 key='HKCU\SOFTWARE\Vantrel\Orlenta\Settings'
 setting() { $WINE reg add "$key" /v "$1" /t "${3:-REG_SZ}" /d "$2" /f > /dev/null; }
 client() { $WINE "$bin/driverclient.exe" "$@"; }

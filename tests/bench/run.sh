@@ -3,14 +3,11 @@
 # beside the anchors' figures (img2pdf, tiffcp + tiff2pdf, ImageMagick) from the same run.
 # Usage: tests/bench/run.sh [PAGEDIR] [RUNS]   (PAGEDIR made by shared/bench/make-pages.sh if absent)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$(dirname "$0")/common.sh"
 pages=${1:-/tmp/pellacor-pages}; runs=${2:-3}
 shared=$(cd "$root/../shared/bench" 2>/dev/null && pwd || echo /work/shared/bench)
-[ -f "$pages/bmp/p20.bmp" ] || bash "$shared/make-pages.sh" "$pages" > /dev/null
-build=$root/build/h3-bench
-cmake -S "$root" -B "$build" -G Ninja -DPELLACOR_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release -DPELLACOR_WITH_APP=OFF > /dev/null
-cmake --build "$build" -j2 --target pdf_bench > /dev/null
-bench=$build/bin/pdf_bench
+bench_pages "$pages"
+bench_native
 out=$(mktemp -d); trap 'rm -rf "$out"' EXIT
 
 echo "## anchors"

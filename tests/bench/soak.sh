@@ -3,15 +3,9 @@
 # at start, middle and end, and what is left in Wine's temporary folder afterwards. Not a test.
 # Usage: tests/bench/soak.sh [JOBS]   (needs the build/win tree built)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$(dirname "$0")/common.sh"
 jobs=${1:-1000}
-bin=$root/build/win/bin
-. "$root/scripts/wine-prefix.sh"
-work=$(mktemp -d)
-prefix=$(new_wine_prefix)
-trap 'drop_wine_prefix "$prefix"; rm -rf "$work"' EXIT
-export WINEPREFIX=$prefix
-$WINESERVER -p
+bench_wine
 
 # A short page: a 2 x 1.5 inch picture at 300 dpi, a colour band over grey text-like lines.
 python3 - "$work/page.bmp" <<'PY'
