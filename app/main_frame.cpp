@@ -6,10 +6,11 @@
 #include "app/mail_delivery.h"
 #include "app/pellacor_app.h"
 #include "app/pipe_name.h"
-#include "common/pipe_packet.h"
 #include "app/pipe_server.h"
+#include "common/mail_request.h"
 #include "common/message_pump.h"
 #include "common/messages.h"
+#include "common/pipe_packet.h"
 #include "pdf/pellacor_dlg.h"
 #include "res/resource.h"
 
@@ -93,7 +94,8 @@ LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CMainFrame::OnSendMail(WPARAM, LPARAM lParam) {
-    return mail::DeliverRequest(reinterpret_cast<CLumoInfoPacket*>(lParam));
+    // Only a request the dialog posted is read; any other process can post this message.
+    return mail::DeliverRequest(mail::TakeRequest(lParam).release());
 }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
