@@ -7,6 +7,7 @@
 #include "app/pellacor_app.h"
 #include "app/pipe_name.h"
 #include "app/pipe_server.h"
+#include "common/mail_request.h"
 #include "common/message_pump.h"
 #include "common/messages.h"
 #include "common/pipe_packet.h"
@@ -103,7 +104,8 @@ void CMainFrame::OnDestroy() {
 }
 
 LRESULT CMainFrame::OnSendMail(WPARAM, LPARAM lParam) {
-    return mail::DeliverRequest(reinterpret_cast<CLumoInfoPacket*>(lParam));
+    // Only a request the dialog posted is read; any other process can post this message.
+    return mail::DeliverRequest(mail::TakeRequest(lParam).release());
 }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -534,4 +534,24 @@ int PdfLibrary::ReleaseDocument(int handle) noexcept {
     return 1;
 }
 
+int PdfLibrary::SetDocumentInfo(const std::string& title, const std::string& producer) noexcept {
+    Document* d = Current();
+    if (!d || d->lock != Document::Lock::Open) return Fail("no open document");
+    return Guarded(error_, "cannot set the document information: ", [&] {
+        QPDFObjectHandle trailer = d->pdf->getTrailer();
+        QPDFObjectHandle info = trailer.getKey("/Info");
+        if (!info.isDictionary()) {
+            info = d->pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
+            trailer.replaceKey("/Info", info);
+        }
+        QPDFObjectHandle existing = info.getKey("/Title");
+        if (!title.empty() && !(existing.isString() && !existing.getUTF8Value().empty()))
+            info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
+        info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(producer));
+        info.replaceKey("/CreationDate", QPDFObjectHandle::newString(QUtil::qpdf_time_to_pdf_time(
+                                             QUtil::get_current_qpdf_time())));
+        return 1;
+    });
+}
+
 }  // namespace pdflib

@@ -95,6 +95,12 @@ public:
     // Deflate level of images compressed here, 0 to 12 (photographs go one level lower).
     void SetCompressionLevel(int level) { level_ = level < 0 ? 0 : level > 12 ? 12 : level; }
 
+    // The current document's information, written by SaveToFile: Title, Producer, and
+    // CreationDate as now in PDF date form (D:YYYYMMDDHHmmSS with the zone). A Title the
+    // document already has is kept, so that a file appended to keeps its own; an empty `title`
+    // sets none. Strings are UTF-8.
+    int SetDocumentInfo(const std::string& title, const std::string& producer) noexcept;
+
 private:
     Document* Current() noexcept;
     // Sets LastError() and returns 0.

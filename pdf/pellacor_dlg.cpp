@@ -75,11 +75,14 @@ CPellacorDlg::CPellacorDlg(CWnd* parent) : CGraphicDialog(IDD_DESTINATION, paren
 }
 
 CPellacorDlg::~CPellacorDlg() {
+    // A job ended by deletion (the program closing with jobs open) leaves nothing behind.
+    ReleaseJob();
     // A window still alive would call into a dead object.
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
 void CPellacorDlg::SetFileName(const std::wstring& name) {
+    documentName_ = name;
     fileName_ = name;
 }
 

@@ -5,7 +5,10 @@
 // The creator (the job queue) constructs it, calls SetFileName, SetPrinterColor and
 // SetSilentMode, then Create; it shows the window or posts UM_SILENTRUN, and waits in a nested
 // message pump until dialogState() is not 0. The dialog never deletes itself; a Cancel while
-// waiting destroys its window with dialogState() 2.
+// waiting destroys its window with dialogState() 2. Deleting the dialog releases whatever its job
+// still holds (the PDF document, the temporary page image), so a job may end by deletion alone;
+// but never while one of its own calls (ImagePage, FinishDocument) is running, which can happen
+// inside the message boxes those calls show.
 #pragma once
 
 #include <windows.h>
@@ -42,10 +45,13 @@ public:
 
     // Images one page file of the accepted job into its PDF; 1 when the page was added, 0 when the
     // job must end (the page could not be loaded or imaged, or the user cancelled). The packet
-    // gives the form name and orientation.
+    // gives the form name and orientation. A job that ends here has released its document and
+    // posted itself a Cancel; 0 also when the job is not accepted or has already ended.
     BOOL ImagePage(const std::wstring& pageFile, const PipePacket& packet);
     // Completes the PDF and delivers it: 1 when it was handed to e-mail delivery, 0 when it was
-    // saved to disk or the job stopped on an error.
+    // saved to disk or the job stopped on an error. Either way the job has ended: its document
+    // released, its temporary image deleted; after a delivery the window is destroyed, after an
+    // error it is left to the caller.
     BOOL FinishDocument();
 
     // The job's choices and state, as the job queue and page imaging read them.
@@ -92,12 +98,37 @@ private:
     // A refusal: the user corrects the choice; in silent mode nobody can, so the job ends.
     void Stop();
     void StartImagingLook();
+
+    // Page imaging and PDF assembly (pellacor_dlg_imaging.cpp). Library and imaging failures
+    // throw; the two public calls turn them into string 103.
+    // ImagePage's steps; false when the page file cannot be loaded.
+    bool AddPage(const std::wstring& pageFile, const PipePacket& packet);
+    // FinishDocument's steps up to the save; false when it stopped with a message of its own.
+    bool AssembleAndSave();
+    // Takes the existing output file and appends the new pages to it; false when it stopped with
+    // a message of its own.
+    bool MergeIntoExistingFile(const std::string& password);
+    // 1 when the PDF was handed to e-mail delivery.
+    BOOL Deliver();
+    void StoreLastChoices();
+    void ShowProgress(const std::wstring& text);
+    // Back from the imaging look to the password area.
+    void EndImagingLook();
+    // Releases the job's documents and deletes its temporary image; safe to repeat.
+    void ReleaseJob() noexcept;
+    // The end of a cancelled or failed job: the look restored, then a Cancel posted to itself.
+    void EndJob() noexcept;
+    static std::string ToUtf8(const std::wstring& text);
+    static void Wipe(std::string& text);
+    // The controls that the progress animation and its text take the place of.
+    static constexpr int kPasswordArea[] = {1019, 1017, 1020, 1012, 1013};
     void BindPictureButtons();
     bool IsChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED; }
     void Enable(int id, bool enable) const { ::EnableWindow(GetDlgItem(id), enable); }
 
     CWnd animation_;
     CLead lead_;
+    std::wstring documentName_;  // as the print job named it: the PDF's Title
     std::wstring fileName_;
     std::wstring password_;
     std::wstring passwordConfirm_;
@@ -118,6 +149,7 @@ private:
     BYTE overwriteConfirmed_ = 0;
     int32_t pageNumber_ = 1;
     int32_t documentHandle_ = 0;
+    int32_t appendHandle_ = 0;  // the file appended to, while loaded and not yet merged
     int32_t encryptionMode_ = 1017;
 
     static constexpr int kPictureButtons = 5;

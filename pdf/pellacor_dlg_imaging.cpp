@@ -1,6 +1,284 @@
-// The destination dialog's page imaging and PDF assembly.
+// The destination dialog's page imaging and PDF assembly. Jobs overlap and share the program's
+// one PDF library, so every library call of a job acts on the job's own document, selected first.
 #include "pdf/pellacor_dlg.h"
 
-BOOL CPellacorDlg::ImagePage(const std::wstring&, const PipePacket&) { return FALSE; }
+#include <commctrl.h>
 
-BOOL CPellacorDlg::FinishDocument() { return FALSE; }
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "common/mail_request.h"
+#include "common/module_version.h"
+#include "common/settings_store.h"
+#include "framework/message_box.h"
+#include "framework/win_app.h"
+#include "pdf/output_path.h"
+#include "pdf/program_pdf_library.h"
+#include "res/resource.h"
+
+namespace {
+
+constexpr short kResolution = 300;
+constexpr short kDraftResolution = 75;
+constexpr double kMmPerInch = 25.4;
+
+// A library result of 0 is a failure of the job, as an error of the imaging engine is.
+template <typename Result>
+Result Require(Result result) {
+    if (result == 0) throw std::runtime_error(ProgramPdfLibrary().LastError());
+    return result;
+}
+
+// A password's UTF-8 copy, cleared when it goes.
+struct WipedText {
+    std::string text;
+    ~WipedText() {
+        if (!text.empty()) ::SecureZeroMemory(&text[0], text.size());
+    }
+};
+
+std::wstring PageProgress(int pageNumber) {
+    std::wstring text = fw::LoadResString(IDS_IMAGING_PAGE);
+    size_t at = text.find(L"%d");
+    if (at != std::wstring::npos) text.replace(at, 2, std::to_wstring(pageNumber));
+    return text;
+}
+
+std::wstring Producer() {
+    std::wstring producer = L"Pellacor";
+    CModuleVersion version;
+    if (version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str())) {
+        std::wstring number = version.GetStringValue(L"ProductVersion");
+        if (!number.empty()) producer += L" " + number;
+    }
+    return producer;
+}
+
+HWND MainWindow() {
+    CWinApp* app = AfxGetApp();
+    return app != nullptr && app->m_pMainWnd != nullptr ? app->m_pMainWnd->m_hWnd : nullptr;
+}
+
+}  // namespace
+
+BOOL CPellacorDlg::ImagePage(const std::wstring& pageFile, const PipePacket& packet) {
+    if (!busy_ || m_hWnd == nullptr) return FALSE;
+    enum { kAdded, kNotLoaded, kFailed } outcome = kFailed;
+    try {
+        outcome = AddPage(pageFile, packet) ? kAdded : kNotLoaded;
+    } catch (...) {  // the engine's dispatch errors, the library's failures, memory
+        outcome = kFailed;
+    }
+    if (outcome == kAdded && !cancelRequested_) return TRUE;
+    // Released before any message box: other jobs go on while it is open.
+    ReleaseJob();
+    if (outcome != kAdded) {
+        if (outcome == kNotLoaded) EndImagingLook();
+        try {
+            if (outcome == kNotLoaded)
+                AfxMessageBox(L"Unable to load driver file", MB_OK);
+            else
+                AfxMessageBox(IDS_SAVE_ERROR);
+        } catch (...) {
+        }
+    }
+    EndJob();
+    return FALSE;
+}
+
+bool CPellacorDlg::AddPage(const std::wstring& pageFile, const PipePacket& packet) {
+    pdflib::PdfLibrary& library = ProgramPdfLibrary();
+    ShowProgress(PageProgress(pageNumber_));
+    const std::u16string form16 = ReadPacketString(packet.formName);
+    std::string form = ToUtf8(std::wstring(form16.begin(), form16.end()));
+    if (packet.orientation == kOrientationLandscape) form += " Landscape";
+
+    const bool colour = printInColor_ != 0;
+    if (lead_.LoadImageFile(pageFile, colour ? 0 : 1, 0, 1) != 0) return false;
+    lead_.Method274();
+    lead_.SetProperty56(3);
+    short resolution = kResolution;
+    if (IsChecked(IDC_RES_75)) {
+        lead_.ResizeImage(lead_.GetImageWidth() * 0.25f, lead_.GetImageHeight() * 0.25f, 1);
+        resolution = kDraftResolution;
+    }
+    lead_.SetXResolution(resolution);
+    lead_.SetYResolution(resolution);
+    lead_.SaveImageFile(tempImagePath_, colour ? 6 : 29, colour ? 24 : 1, 0, 0);
+    // Page images are taken as 300 dpi: both resolutions give the same size on paper.
+    const double widthMm = lead_.GetImageWidth() / resolution * kMmPerInch;
+    const double heightMm = lead_.GetImageHeight() / resolution * kMmPerInch;
+
+    if (pageNumber_ == 1) {
+        documentHandle_ = Require(library.NewDocument());
+        Require(library.SetMeasurementUnits(1));
+        Require(library.SetOrigin(1));
+    } else {
+        Require(library.SelectDocument(documentHandle_));
+        Require(library.NewPage());
+    }
+    Require(library.SetPageSize(form));
+    ++pageNumber_;
+    Require(library.SetImageCompression(1));
+    Require(library.AddImageFromFile(tempImagePath_, colour ? 1 : 0));
+    const double pageWidth = Require(library.PageWidth());
+    const double pageHeight = Require(library.PageHeight());
+    // Centred at its physical size: an image larger than the page overhangs equally.
+    const double left = (pageWidth - widthMm) * 0.5;
+    const double top = (pageHeight - heightMm) * 0.5;
+    Require(library.DrawImage(left, top, pageWidth - left, pageHeight - top, 0, 0, 0));
+    if (deletePageFiles_) ::DeleteFileW(pageFile.c_str());
+    return true;
+}
+
+BOOL CPellacorDlg::FinishDocument() {
+    if (!busy_ || m_hWnd == nullptr) return FALSE;
+    bool saved = false;
+    try {
+        saved = AssembleAndSave();
+    } catch (...) {
+        ReleaseJob();
+        try {
+            AfxMessageBox(IDS_SAVE_ERROR);
+        } catch (...) {
+        }
+    }
+    ReleaseJob();
+    if (!saved) {
+        // The caller destroys the window; the PDF that was there before is untouched.
+        EndImagingLook();
+        busy_ = 0;
+        return FALSE;
+    }
+    BOOL result = FALSE;
+    try {
+        result = Deliver();
+        StoreLastChoices();
+    } catch (...) {
+    }
+    EndImagingLook();
+    busy_ = 0;
+    DestroyWindow();
+    return result;
+}
+
+bool CPellacorDlg::AssembleAndSave() {
+    pdflib::PdfLibrary& library = ProgramPdfLibrary();
+    if (documentHandle_ == 0) throw std::runtime_error("no page was imaged");
+    WipedText password{ToUtf8(password_)};
+    if (appendToFile_ && !MergeIntoExistingFile(password.text)) return false;
+
+    Require(library.SelectDocument(documentHandle_));
+    Require(library.SetDocumentInfo(ToUtf8(documentName_), ToUtf8(Producer())));
+    if (!password_.empty()) {
+        ShowProgress(fw::LoadResString(IDS_ENCRYPTING));
+        const int permissions = pdflib::PdfLibrary::PermissionValue(1, 1, 1, 1, 1, 1, 1, 1);
+        Require(library.SelectDocument(documentHandle_));
+        Require(library.Encrypt(password.text, password.text, IsChecked(IDC_ENCRYPT_40) ? 0 : 1,
+                                permissions));
+    }
+    // Written beside the target and put in its place in one step: a failure leaves it as it was.
+    Require(library.SelectDocument(documentHandle_));
+    Require(library.SaveToFile(outputPath_));
+    return true;
+}
+
+bool CPellacorDlg::MergeIntoExistingFile(const std::string& password) {
+    if (::GetFileAttributesW(outputPath_.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            // Gone since it was chosen: the new pages alone.
+            appendToFile_ = 0;
+            return true;
+        }
+    }
+    // A file that is there but cannot be read is never replaced by the new pages alone.
+    pdflib::PdfLibrary& library = ProgramPdfLibrary();
+    Require(library.LoadFromFile(outputPath_));
+    appendHandle_ = library.SelectedDocument();
+    switch (library.TestPassword(password)) {
+        case 0:
+            AfxMessageBox(password_.empty() ? L"You're trying to Append to a password protected "
+                                              L"file.\nPlease provide the correct password."
+                                            : L"The password supplied is incorrect");
+            return false;
+        case 4:
+            AfxMessageBox(L"The document is encrypted with an unknown encryption");
+            return false;
+        case 3:
+            break;
+        default:
+            Require(library.RemoveEncryption());
+    }
+    Require(library.SelectDocument(appendHandle_));
+    Require(library.AppendDocument(documentHandle_));  // releases the new document
+    documentHandle_ = appendHandle_;
+    appendHandle_ = 0;
+    return true;
+}
+
+BOOL CPellacorDlg::Deliver() {
+    if (IsChecked(IDC_MODE_FILE)) {
+        const output_path::PathParts parts = output_path::SplitPath(outputPath_);
+        const std::wstring folder = parts.drive + parts.directory;
+        if (!folder.empty()) settings::Write(settings::kRecentPath, folder);
+        return FALSE;
+    }
+    ShowProgress(fw::LoadResString(IDS_SENDING_MAIL));
+    if (!IsMailSystemPresent()) {
+        AfxMessageBox(IDS_NO_MAIL_SYSTEM);
+        return FALSE;
+    }
+    auto request = std::make_unique<CLumoInfoPacket>();
+    request->name = fileName_;
+    request->path = outputPath_;
+    if (!mail::PostRequest(MainWindow(), std::move(request))) {
+        // Nobody would ever send or delete it.
+        ::DeleteFileW(outputPath_.c_str());
+        AfxMessageBox(IDS_SAVE_ERROR);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CPellacorDlg::StoreLastChoices() {
+    settings::Write(settings::kLastOutputMode,
+                    IsChecked(IDC_MODE_FILE) ? IDC_MODE_FILE : IDC_MODE_EMAIL);
+    settings::Write(settings::kLastEncryptMode, static_cast<DWORD>(encryptionMode_));
+    settings::Write(settings::kLastOutputRes, IsChecked(IDC_RES_75) ? IDC_RES_75 : IDC_RES_300);
+}
+
+void CPellacorDlg::ShowProgress(const std::wstring& text) {
+    HWND progress = GetDlgItem(IDC_PROGRESS_TEXT);
+    ::SetWindowTextW(progress, text.c_str());
+    ::ShowWindow(progress, SW_HIDE);
+    ::ShowWindow(progress, SW_SHOW);
+    // The message loop does not run until the page is done.
+    ::UpdateWindow(progress);
+}
+
+void CPellacorDlg::EndImagingLook() {
+    HWND animation = GetDlgItem(IDC_PROGRESS_ANIMATION);
+    ::SendMessageW(animation, ACM_STOP, 0, 0);
+    ::ShowWindow(animation, SW_HIDE);
+    ::ShowWindow(GetDlgItem(IDC_PROGRESS_TEXT), SW_HIDE);
+    for (int id : kPasswordArea) ::ShowWindow(GetDlgItem(id), SW_SHOW);
+    ::UpdateWindow(m_hWnd);
+}
+
+void CPellacorDlg::ReleaseJob() noexcept {
+    pdflib::PdfLibrary& library = ProgramPdfLibrary();
+    if (appendHandle_ != 0) library.ReleaseDocument(appendHandle_);
+    if (documentHandle_ != 0) library.ReleaseDocument(documentHandle_);
+    appendHandle_ = 0;
+    documentHandle_ = 0;
+    if (!tempImagePath_.empty()) ::DeleteFileW(tempImagePath_.c_str());
+}
+
+void CPellacorDlg::EndJob() noexcept {
+    ReleaseJob();
+    EndImagingLook();
+    busy_ = 0;
+    if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_COMMAND, IDCANCEL, 0);
+}

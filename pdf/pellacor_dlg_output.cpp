@@ -19,29 +19,10 @@
 
 namespace {
 
-// The controls that the progress animation and its text take the place of.
-const int kPasswordArea[] = {1019, 1017, 1020, 1012, 1013};
-
 // The questions before a file is replaced or created; true for Yes.
 bool AskSaveToDisk(HWND owner, const std::wstring& question) {
     return ::MessageBoxW(owner, question.c_str(), L"Save to Disk", MB_YESNO | MB_ICONEXCLAMATION) ==
            IDYES;
-}
-
-void Wipe(std::string& text) {
-    if (!text.empty()) ::SecureZeroMemory(&text[0], text.size());
-    text.clear();
-}
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                     nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &result[0],
-                              size, nullptr, nullptr);
-    return result;
 }
 
 std::wstring DocumentsFolder() {
@@ -62,6 +43,22 @@ std::wstring MakeTempImagePath() {
 }
 
 }  // namespace
+
+void CPellacorDlg::Wipe(std::string& text) {
+    if (!text.empty()) ::SecureZeroMemory(&text[0], text.size());
+    text.clear();
+}
+
+std::string CPellacorDlg::ToUtf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                     nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &result[0],
+                              size, nullptr, nullptr);
+    return result;
+}
 
 void CPellacorDlg::Stop() {
     if (IsSilentMode()) OnClickCancel();
@@ -120,7 +117,7 @@ int CPellacorDlg::TestExistingPassword(const std::wstring& path) {
     const int previous = library.SelectedDocument();
     if (library.LoadFromFile(path) != 1) return 1;
     const int loaded = library.SelectedDocument();
-    std::string password = Utf8(password_);
+    std::string password = ToUtf8(password_);
     int result = library.TestPassword(password);
     Wipe(password);
     // Loaded only for this test: nothing of it stays in the library.

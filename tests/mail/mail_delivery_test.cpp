@@ -1,6 +1,6 @@
 // E-mail delivery under Wine with the stand-in mail library: the message it is given, the body,
 // the answer to each return code, no mail library, texts cut to fit, paths the code page cannot
-// hold, and a request posted to a real main frame.
+// hold, and a request posted to a real main frame, which takes only the requests posted as such.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,11 +8,13 @@
 #include <mapi.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/mail_delivery.h"
 #include "app/pellacor_app.h"
+#include "common/mail_request.h"
 #include "common/messages.h"
 #include "common/settings_store.h"
 #include "framework/handles.h"
@@ -279,30 +281,36 @@ TEST_F(MailDelivery, PathsTheCodePageCannotHoldGoByTheirShortForm) {
     EXPECT_FALSE(out.call->attachmentOpened);
 }
 
-// The main frame takes the posted request, frees it and hands the PDF on.
-TEST(MailFrame, PostedRequestReachesTheMailLibrary) {
+// The main frame takes the request the dialog posted, frees it and hands the PDF on; the same
+// message posted by anyone else, with any address, is left alone.
+TEST(MailFrame, OnlyARequestPostedThroughTheRequestQueueReachesTheMailLibrary) {
     UseMailLibrary(MailLibrary::StandIn);
     StandInMapi mapi;
     MessageBoxAnswerer answerer;
     const std::wstring pdf = TempFolder() + L"CLP815.pdf";
+    const std::wstring forgedPdf = TempFolder() + L"CLP816.pdf";
     WriteWholeFile(pdf, kPdf);
+    WriteWholeFile(forgedPdf, kPdf);
 
     struct Request : CLumoInfoPacket {
-        explicit Request(bool* deleted) : deleted(deleted) {}
+        Request(bool* deleted, const wchar_t* name, const std::wstring& pdf) : deleted(deleted) {
+            this->name = name;
+            path = pdf;
+        }
         ~Request() override { *deleted = true; }
         bool* deleted;
     };
-    bool deleted = false;
-    auto* request = new Request(&deleted);
-    request->name = L"Quarterly";
-    request->path = pdf;
+    bool deleted = false, forgedDeleted = false;
+    auto request = std::make_unique<Request>(&deleted, L"Quarterly", pdf);
+    Request forged(&forgedDeleted, L"Forged", forgedPdf);
 
     CPellacorApp app;
     app.SetWindowClassName(L"PellacorMailFrame");
     ASSERT_TRUE(app.InitInstance());
     HWND window = app.m_pMainWnd->m_hWnd;
     EXPECT_EQ(::SendMessageW(window, UM_SENDMAIL, 0, 0), 0);
-    ASSERT_TRUE(::PostMessageW(window, UM_SENDMAIL, 0, reinterpret_cast<LPARAM>(request)));
+    ASSERT_TRUE(::PostMessageW(window, UM_SENDMAIL, 0, reinterpret_cast<LPARAM>(&forged)));
+    ASSERT_TRUE(mail::PostRequest(window, std::move(request)));
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(app.Run(), 0);
 
@@ -314,6 +322,28 @@ TEST(MailFrame, PostedRequestReachesTheMailLibrary) {
     EXPECT_EQ(call->subject, "Quarterly");
     EXPECT_EQ(call->attachmentBytes, kPdf);
     EXPECT_TRUE(answerer.Texts().empty());
+    EXPECT_FALSE(forgedDeleted);
+    EXPECT_TRUE(FileExists(forgedPdf));
+    ::DeleteFileW(forgedPdf.c_str());
+}
+
+// A request is taken once, and only by the address it was posted with.
+TEST(MailRequest, IsTakenOnceByItsOwnAddress) {
+    CWnd target;
+    ASSERT_TRUE(target.CreateEx(0, L"Static", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr));
+    auto request = std::make_unique<CLumoInfoPacket>();
+    CLumoInfoPacket* address = request.get();
+    ASSERT_TRUE(mail::PostRequest(target.m_hWnd, std::move(request)));
+    MSG msg{};
+    ASSERT_TRUE(::PeekMessageW(&msg, target.m_hWnd, UM_SENDMAIL, UM_SENDMAIL, PM_REMOVE));
+    EXPECT_EQ(msg.lParam, reinterpret_cast<LPARAM>(address));
+    EXPECT_FALSE(mail::TakeRequest(msg.lParam + 1));
+    EXPECT_FALSE(mail::TakeRequest(0));
+    EXPECT_EQ(mail::TakeRequest(msg.lParam).get(), address);
+    EXPECT_FALSE(mail::TakeRequest(msg.lParam)) << "taken already";
+    // Nowhere to post: the request goes at once.
+    EXPECT_FALSE(mail::PostRequest(nullptr, std::make_unique<CLumoInfoPacket>()));
+    target.DestroyWindow();
 }
 
 }  // namespace
