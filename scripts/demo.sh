@@ -30,7 +30,8 @@ $WINE "$bin/pellacor-launch.exe" "$(winpath "$bin/Pellacor.exe")" &
 launcher=$!
 echo "Pellacor started; sending a sample print job of 3 Letter pages at 300 dpi:"
 status=0
-$WINE "$bin/driverclient.exe" job --wait 20000 --name "Sample print job" --form Letter \
+# A message box in silent mode waits for a user who is not there: give up after a while.
+timeout 300 $WINE "$bin/driverclient.exe" job --wait 20000 --name "Sample print job" --form Letter \
   --pdf "$(winpath "$out")" \
   "$(winpath "$pages/page1.bmp")" "$(winpath "$pages/page2.bmp")" "$(winpath "$pages/page3.bmp")" \
   || status=$?

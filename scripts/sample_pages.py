@@ -117,8 +117,8 @@ def page(number, count):
     y = paragraph(image, words[20:] + words[:20], margin, y, WIDTH - margin, 4)
     paragraph(image, ("PAGE %d OF %d" % (number, count)).split(), WIDTH // 2 - 200,
               HEIGHT - 250, WIDTH - margin, 5)
-    rows = [image[r * WIDTH * 3:(r + 1) * WIDTH * 3] for r in range(HEIGHT - 1, -1, -1)]
-    pixels = b"".join(rows)  # rows of 2550 * 3 bytes need no padding
+    pad = b"\0" * (-WIDTH * 3 % 4)  # rows end on a 4-byte boundary
+    pixels = b"".join(image[r * WIDTH * 3:(r + 1) * WIDTH * 3] + pad for r in range(HEIGHT - 1, -1, -1))
     ppm = round(DPI / 0.0254)
     info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 24, 0, len(pixels), ppm, ppm, 0, 0)
     header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
