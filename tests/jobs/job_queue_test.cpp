@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/imaging/test_images.h"
 #include "tests/jobs/job_fixture.h"
 #include "tools/pipe_client.h"
 
@@ -119,6 +120,15 @@ TEST_F(JobQueue, ClosingPellacorEndsOpenJobs) {
     SetSilent(folder.File(L"accepted.pdf"));
     Driver accepted, waiting;
     ASSERT_EQ(accepted.Start(L"accepted"), 41);
+    const std::wstring page = folder.File(L"page.bmp");
+    testimg::BmpLayout layout;
+    layout.width = 300;
+    layout.height = 200;
+    testimg::WriteFile(page, testimg::MakeBmp(
+                                 layout, [](int, int) { return 0; },
+                                 [](int x, int y) { return testimg::Pattern(x, y); }));
+    ASSERT_EQ(accepted.Page(41, page), CMD_ADD_PAGE);
+    ASSERT_FALSE(TempFiles(L"CLP").empty());  // the job's temporary image
     SetSetting(L"SilentMode", L"No");
     int32_t id = -1;
     std::thread job([&] { id = waiting.Start(L"waiting"); });
@@ -127,6 +137,8 @@ TEST_F(JobQueue, ClosingPellacorEndsOpenJobs) {
     EXPECT_EQ(WaitForExit(pellacor_.process(), 5000), 0);
     job.join();
     EXPECT_LE(id, 0);  // refused, or the pipe went with the program
+    EXPECT_TRUE(TempFiles(L"CLP").empty());
+    EXPECT_FALSE(FileExists(folder.File(L"accepted.pdf")));
 }
 
 }  // namespace

@@ -244,6 +244,23 @@ TEST_F(PdfJobs, CancelDuringAJobEndsItAfterThePageInHand) {
     EXPECT_FALSE(::IsWindow(dialog));
 }
 
+TEST_F(PdfJobs, PageThatCannotBeLoadedEndsTheJob) {
+    const std::wstring pdf = Output(L"unloadable.pdf");
+    SetSilent(pdf);
+    Driver driver;
+    const int32_t id = driver.Start(L"unloadable");
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(driver.Page(id, Page(L"a", kRed)), CMD_ADD_PAGE);
+    const std::wstring broken = scratch_.File(L"broken.bmp");
+    testimg::WriteFile(broken, {'B', 'M', 0, 0});
+    EXPECT_EQ(driver.Page(id, broken), 0);
+    EXPECT_EQ(driver.Page(id, Page(L"b", kGreen)), 0);  // the job is gone
+    EXPECT_EQ(driver.End(id), 0);
+    EXPECT_TRUE(FileExists(broken));
+    EXPECT_FALSE(FileExists(pdf));
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::wstring>{L"Unable to load driver file"});
+}
+
 TEST_F(PdfJobs, SaveThatFailsIsAnError) {
     const std::wstring pdf = scratch_.File(L"no such folder\\out.pdf");
     SetSilent(pdf);
