@@ -15,6 +15,17 @@ key='HKCU\SOFTWARE\Vantrel\Orlenta\Settings'
 setting() { $WINE reg add "$key" /v "$1" /t "${3:-REG_SZ}" /d "$2" /f > /dev/null; }
 client() { $WINE "$bin/driverclient.exe" "$@"; }
 
+# Pellacor's process as Linux sees it, and the processor time it has taken, in clock ticks: Wine
+# does not report another process's times.
+pellacor_pid() {
+  local p
+  for p in $(pgrep -f '^[A-Z]:.*\\Pellacor\.exe'); do
+    tr '\0' '\n' < /proc/$p/environ 2> /dev/null | grep -qx "WINEPREFIX=$prefix" && { echo "$p"; return; }
+  done
+}
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+ticks=$(getconf CLK_TCK)
+
 # MODE COPIES -> the driver client's summary line, then Pellacor's figures after the job. Each job
 # has a Pellacor of its own; the page files are links, since Pellacor deletes what it has imaged.
 wine_job() {
@@ -33,7 +44,13 @@ wine_job() {
   setting SilentFilePathName "$(winpath "$out")"
   rm -f "$out"
   $WINE "$bin/pellacor-launch.exe" "$(winpath "$bin/Pellacor.exe")" & local launcher=$!
-  client job --wait 20000 --name bench --pdf "$(winpath "$out")" "${args[@]}" "${files[@]}" | grep '^summary'
+  until client figures > /dev/null 2>&1; do sleep 0.2; done
+  local pid cpu
+  pid=$(pellacor_pid)
+  cpu=$(cpu_ticks "$pid")
+  client job --wait 20000 --name bench --pdf "$(winpath "$out")" "${args[@]}" "${files[@]}" |
+    grep '^summary' | tr -d '\n'
+  echo " cpu $(( $(cpu_ticks "$pid") - cpu ))"
   client figures
   client close > /dev/null; wait $launcher || true
   qpdf --check "$out" > /dev/null || echo "qpdf --check failed: $out"
@@ -43,17 +60,24 @@ median_by() {  # COLUMN -> the median line of the input by that awk field
   sort -t' ' -k"$1" -g | sed -n "$(( (runs + 1) / 2 ))p"
 }
 
-echo "## pages/s and bytes/page: native pdf_bench beside whole jobs under Wine, median of $runs"
-printf '%-10s %12s %14s %12s %14s %8s\n' mode native_p/s native_B/page wine_p/s wine_B/page ratio
+echo "## native pdf_bench beside whole jobs under Wine, runs taken in turns, median of $runs by pages/s"
+echo "## (cpu_s/page: processor time per page; Pellacor's own under Wine)"
+printf '%-10s %10s %13s %13s %10s %13s %13s %7s\n' mode native_p/s native_B/page native_cpu/pg \
+  wine_p/s wine_B/page wine_cpu/pg ratio
 for mode in colour300 bw300 colour75; do
-  native=$(for ((r = 0; r < runs; r++)); do "$bench" "$mode" "$work/native.pdf" "$pages"/bmp/p*.bmp; done |
-           awk -F'\t' '{printf "%.3f %d\n", $2/$3, $6/$2}' | median_by 1)
-  wine=$(for ((r = 0; r < runs; r++)); do wine_job "$mode" 1 | head -1; done |
-         awk '{printf "%.3f %d\n", $2/$4, $9/$2}' | median_by 1)
-  echo "$mode $native $wine" | awk '{printf "%-10s %12s %14s %12s %14s %8.2f\n", $1, $2, $3, $4, $5, $4 / $2}'
+  : > "$work/native"; : > "$work/wine"
+  for ((r = 0; r < runs; r++)); do
+    "$bench" "$mode" "$work/native.pdf" "$pages"/bmp/p*.bmp |
+      awk -F'\t' '{printf "%.3f %d %.4f\n", $2/$3, $6/$2, $4/$2}' >> "$work/native"
+    wine_job "$mode" 1 | head -1 |
+      awk -v t="$ticks" '{printf "%.3f %d %.4f\n", $2/$4, $9/$2, $14/t/$2}' >> "$work/wine"
+  done
+  native=$(median_by 1 < "$work/native"); wine=$(median_by 1 < "$work/wine")
+  echo "$mode $native $wine" |
+    awk '{printf "%-10s %10s %13s %13s %10s %13s %13s %7.2f\n", $1, $2, $3, $4, $5, $6, $7, $5 / $2}'
 done
 
 echo "## Pellacor's memory after a colour job at 300 dpi (kB)"
 for copies in 1 5; do
-  echo "$((copies * 20)) pages: $(wine_job colour300 "$copies" | tail -1)"
+  echo "$((copies * 20)) pages: $(wine_job colour300 "$copies" | sed -n 2p)"
 done
