@@ -151,8 +151,8 @@ int RunJob(const JobOptions& o) {
 
 int RunSoak(const JobOptions& o, int jobs) {
     if (o.pages.empty()) return 2;
-    fw::UniqueKernelHandle process = OpenPellacorProcess();
     fw::UniqueKernelHandle pipe = client::Connect(o.pipeName, o.waitMs);
+    fw::UniqueKernelHandle process = OpenPellacorProcess();  // its window is there by now
     if (!process || !pipe) {
         std::fprintf(stderr, "driverclient: no Pellacor\n");
         return 2;

@@ -17,11 +17,20 @@ bench_native() {
   bench=$build/bin/pdf_bench
 }
 
+# Builds Pellacor and the driver's tools in a Windows release tree of its own, optimised as the
+# native benchmark is; sets `bin` to its programs.
+bench_windows() {
+  local build=$root/build/win-bench
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release > /dev/null
+  cmake --build "$build" -j2 --target Pellacor driverclient pellacor-launch > /dev/null
+  bin=$build/bin
+}
+
 # A fresh Wine prefix and a scratch folder `work`, both gone when the script ends; `bin` is the
-# Windows build's programs.
+# Windows test tree's programs unless set already.
 bench_wine() {
   . "$root/scripts/wine-prefix.sh"
-  bin=$root/build/win/bin
+  bin=${bin:-$root/build/win/bin}
   work=$(mktemp -d)
   prefix=$(new_wine_prefix)
   trap 'drop_wine_prefix "$prefix"; rm -rf "$work"' EXIT

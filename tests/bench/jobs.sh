@@ -4,12 +4,13 @@
 # black and white, and colour at 75 dpi; then Pellacor's peak memory in a 100-page colour job
 # beside a 20-page one. A benchmark that prints its figures, not a test.
 # Usage: tests/bench/jobs.sh [PAGEDIR] [RUNS]   (PAGEDIR made by shared/bench/make-pages.sh if absent;
-#        needs the build/win tree built)
+#        both programs are built in release trees of their own, build/h3-bench and build/win-bench)
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 pages=${1:-/tmp/pellacor-pages}; runs=${2:-3}
 bench_pages "$pages"
 bench_native
+bench_windows
 bench_wine
 key='HKCU\SOFTWARE\Vantrel\Orlenta\Settings'
 setting() { $WINE reg add "$key" /v "$1" /t "${3:-REG_SZ}" /d "$2" /f > /dev/null; }

@@ -38,6 +38,6 @@ $WINE "$bin/driverclient.exe" close > /dev/null; wait $launcher || true
 qpdf --check "$work/soak.pdf" > /dev/null && echo "last PDF: $(qpdf --show-npages "$work/soak.pdf") page, qpdf --check passes"
 
 left=$(comm -13 <(echo "$before") <(ls -A "$temp_unix" | sort))
-echo "## files left in Wine's temporary folder: $(echo -n "$left" | grep -c . || true)"
+echo "## files left in Wine's temporary folder ($temp): $(echo -n "$left" | grep -c . || true)"
 [ -z "$left" ] || echo "$left"
 exit $status
