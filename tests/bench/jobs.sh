@@ -38,9 +38,10 @@ wine_job() {
   case $mode in
     colour300) out=$work/colour300.pdf; setting SilentMode Yes; setting SilentPrintInColor Yes ;;
     bw300) out=$work/bw300.pdf; setting SilentMode Yes; setting SilentPrintInColor No; args=(--mono) ;;
-    colour75)  # silent mode always takes 300 dpi: the user chooses 75 in the dialog
-      out=$work/bench.pdf; setting SilentMode No; setting LastOutputRes 1033 REG_DWORD
-      setting LastOutputMode 1015 REG_DWORD; setting RecentPath "$(winpath "$work")"; args=(--accept) ;;
+    colour75 | colour300-dialog)  # silent mode always takes 300 dpi: 75 is the user's choice
+      out=$work/bench.pdf; setting SilentMode No; setting LastOutputMode 1015 REG_DWORD
+      setting LastOutputRes "$([ "$mode" = colour75 ] && echo 1033 || echo 1032)" REG_DWORD
+      setting RecentPath "$(winpath "$work")"; args=(--accept) ;;
   esac
   setting SilentFilePathName "$(winpath "$out")"
   rm -f "$out"
@@ -63,19 +64,20 @@ median_by() {  # COLUMN -> the median line of the input by that awk field
 
 echo "## native pdf_bench beside whole jobs under Wine, runs taken in turns, median of $runs by pages/s"
 echo "## (cpu_s/page: processor time per page; Pellacor's own under Wine)"
-printf '%-10s %10s %13s %13s %10s %13s %13s %7s\n' mode native_p/s native_B/page native_cpu/pg \
+printf '%-16s %10s %13s %13s %10s %13s %13s %7s\n' mode native_p/s native_B/page native_cpu/pg \
   wine_p/s wine_B/page wine_cpu/pg ratio
-for mode in colour300 bw300 colour75; do
+# colour300-dialog: the job of colour300 with the destination dialog on screen, as colour75's is.
+for mode in colour300 bw300 colour75 colour300-dialog; do
   : > "$work/native"; : > "$work/wine"
   for ((r = 0; r < runs; r++)); do
-    "$bench" "$mode" "$work/native.pdf" "$pages"/bmp/p*.bmp |
+    "$bench" "${mode%-dialog}" "$work/native.pdf" "$pages"/bmp/p*.bmp |
       awk -F'\t' '{printf "%.3f %d %.4f\n", $2/$3, $6/$2, $4/$2}' >> "$work/native"
     wine_job "$mode" 1 | head -1 |
       awk -v t="$ticks" '{printf "%.3f %d %.4f\n", $2/$4, $9/$2, $14/t/$2}' >> "$work/wine"
   done
   native=$(median_by 1 < "$work/native"); wine=$(median_by 1 < "$work/wine")
   echo "$mode $native $wine" |
-    awk '{printf "%-10s %10s %13s %13s %10s %13s %13s %7.2f\n", $1, $2, $3, $4, $5, $6, $7, $5 / $2}'
+    awk '{printf "%-16s %10s %13s %13s %10s %13s %13s %7.2f\n", $1, $2, $3, $4, $5, $6, $7, $5 / $2}'
 done
 
 echo "## Pellacor's memory after a colour job at 300 dpi (kB)"
