@@ -1,6 +1,5 @@
 #include "tests/jobs/job_fixture.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "common/settings.h"
@@ -70,81 +69,6 @@ int32_t Driver::Page(int32_t jobId, const std::wstring& file, const std::wstring
 
 int32_t Driver::End(int32_t jobId) {
     return RoundTrip(client::MakePacket(CMD_ENDDOC, jobId)).command;
-}
-
-namespace {
-
-struct BoxSearch {
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
-// Called back by the system: nothing may leave it.
-BOOL CALLBACK CollectBoxes(HWND window, LPARAM search) {
-    auto* s = reinterpret_cast<BoxSearch*>(search);
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(window, &process);
-    wchar_t className[16] = L"";
-    ::GetClassNameW(window, className, 16);
-    // 0xFFFF is the message text of a message box; dialogs of the program have none.
-    if (process == s->processId && ::lstrcmpiW(className, L"#32770") == 0 &&
-        ::IsWindowVisible(window) && ::GetDlgItem(window, 0xFFFF) != nullptr) {
-        try {
-            s->found.push_back(window);
-        } catch (...) {
-            return FALSE;
-        }
-    }
-    return TRUE;
-}
-
-}  // namespace
-
-BoxAnswerer::BoxAnswerer(DWORD processId, int button)
-    : processId_(processId), button_(button), thread_(&BoxAnswerer::Watch, this) {}
-
-BoxAnswerer::~BoxAnswerer() {
-    stop_ = true;
-    thread_.join();
-}
-
-std::vector<std::wstring> BoxAnswerer::Texts() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return texts_;
-}
-
-void BoxAnswerer::Watch() {
-    while (!stop_) {
-        BoxSearch search{processId_, {}};
-        ::EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&search));
-        for (HWND box : search.found) {
-            wchar_t text[1024] = L"";
-            ::GetDlgItemTextW(box, 0xFFFF, text, 1024);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (std::find(answered_.begin(), answered_.end(), box) == answered_.end()) {
-                    answered_.push_back(box);
-                    texts_.push_back(text);
-                }
-            }
-            ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), 0);
-        }
-        ::Sleep(20);
-    }
-}
-
-TempFolder::TempFolder() {
-    wchar_t temp[MAX_PATH + 1] = L"";
-    ::GetTempPathW(MAX_PATH, temp);
-    static int serial = 0;
-    path_ = std::wstring(temp) + L"job test " + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++serial);
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 void Type(HWND dialog, int id, const std::wstring& text) {

@@ -6,15 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/pipe_packet.h"
 #include "framework/handles.h"
 #include "tests/app/test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace jobs_test {
 
@@ -44,39 +42,7 @@ private:
     fw::UniqueKernelHandle pipe_;
 };
 
-// Answers every message box of one process with OK (or the button given) and keeps its text;
-// the destination dialog and other dialogs without a message text are left alone.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(DWORD processId, int button = IDOK);
-    BoxAnswerer(const BoxAnswerer&) = delete;
-    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
-    ~BoxAnswerer();
-    std::vector<std::wstring> Texts();
-
-private:
-    void Watch();
-
-    const DWORD processId_;
-    const int button_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<HWND> answered_;
-    std::vector<std::wstring> texts_;
-    std::thread thread_;
-};
-
-// A folder of its own under the temporary folder, removed with what is in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::wstring& path() const { return path_; }
-    std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
-
-private:
-    std::wstring path_;
-};
+using testing_support::TempFolder;
 
 // The destination dialog's controls, used from outside as the user would.
 void Type(HWND dialog, int id, const std::wstring& text);  // WM_SETTEXT, as a paste would
@@ -101,7 +67,7 @@ protected:
         Cleared() { ClearSettings(); }
     } cleared_;
     testing_support::PellacorUnderTest pellacor_;
-    BoxAnswerer boxes_{pellacor_.process().id};
+    testing_support::MessageBoxAnswerer boxes_{IDOK, pellacor_.process().id};
 };
 
 }  // namespace jobs_test

@@ -1,7 +1,5 @@
 #include "tests/pdf_dialog/dialog_fixture.h"
 
-#include <filesystem>
-
 #include "common/settings.h"
 
 namespace dialog_test {
@@ -47,20 +45,6 @@ void Type(HWND dialog, int id, const std::wstring& text) {
 
 void Click(HWND dialog, int id) {
     ::SendMessageW(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
-}
-
-TempFolder::TempFolder() {
-    wchar_t temp[MAX_PATH + 1] = L"";
-    ::GetTempPathW(MAX_PATH, temp);
-    static int serial = 0;
-    path_ = std::wstring(temp) + L"dialog test " + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++serial);
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 void DestinationDialog::SetUp() {

@@ -12,6 +12,7 @@
 #include "framework/win_app.h"
 #include "framework/wnd.h"
 #include "pdf/pellacor_dlg.h"
+#include "tests/support/temp_folder.h"
 
 namespace dialog_test {
 
@@ -27,17 +28,7 @@ bool Visible(HWND dialog, int id);
 void Type(HWND dialog, int id, const std::wstring& text);  // WM_SETTEXT, as a paste would
 void Click(HWND dialog, int id);                           // BM_CLICK
 
-// A folder of its own under the temporary folder, removed with its files.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::wstring& path() const { return path_; }
-    std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
-
-private:
-    std::wstring path_;
-};
+using testing_support::TempFolder;
 
 class DestinationDialog : public ::testing::Test {
 public:

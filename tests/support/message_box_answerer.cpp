@@ -5,17 +5,28 @@
 namespace testing_support {
 namespace {
 
+struct Search {
+    DWORD processId;
+    bool messageBoxesOnly;
+    std::vector<HWND> found;
+};
+
+// 0xFFFF is the id of a message box's text; the program's own dialogs have no such control.
+constexpr int kMessageTextId = 0xFFFF;
+
 // Both are called back by the system: nothing may leave them, and a failure stops the search.
-BOOL CALLBACK CollectDialogs(HWND window, LPARAM list) {
+BOOL CALLBACK CollectDialogs(HWND window, LPARAM search) {
+    auto* s = reinterpret_cast<Search*>(search);
     DWORD process = 0;
     ::GetWindowThreadProcessId(window, &process);
     wchar_t className[64] = {};
     ::GetClassNameW(window, className, 64);
     // A box becomes visible only once its controls exist and hold their texts.
-    if (process == ::GetCurrentProcessId() && ::lstrcmpiW(className, L"#32770") == 0 &&
-        ::IsWindowVisible(window)) {
+    if (process == s->processId && ::lstrcmpiW(className, L"#32770") == 0 &&
+        ::IsWindowVisible(window) &&
+        (!s->messageBoxesOnly || ::GetDlgItem(window, kMessageTextId) != nullptr)) {
         try {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            s->found.push_back(window);
         } catch (...) {
             return FALSE;
         }
@@ -40,7 +51,16 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM text) {
 }  // namespace
 
 MessageBoxAnswerer::MessageBoxAnswerer(int button)
-    : button_(button), thread_(&MessageBoxAnswerer::Watch, this) {}
+    : button_(button),
+      processId_(::GetCurrentProcessId()),
+      messageBoxesOnly_(false),
+      thread_(&MessageBoxAnswerer::Watch, this) {}
+
+MessageBoxAnswerer::MessageBoxAnswerer(int button, DWORD processId)
+    : button_(button),
+      processId_(processId),
+      messageBoxesOnly_(true),
+      thread_(&MessageBoxAnswerer::Watch, this) {}
 
 MessageBoxAnswerer::~MessageBoxAnswerer() {
     stop_ = true;
@@ -69,9 +89,9 @@ std::wstring MessageBoxAnswerer::WaitForText(DWORD ms) {
 
 void MessageBoxAnswerer::Watch() {
     while (!stop_) {
-        std::vector<HWND> dialogs;
-        ::EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&dialogs));
-        for (HWND dialog : dialogs) {
+        Search search{processId_, messageBoxesOnly_, {}};
+        ::EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
+        for (HWND dialog : search.found) {
             std::wstring text;
             ::EnumChildWindows(dialog, CollectStaticText, reinterpret_cast<LPARAM>(&text));
             {

@@ -1,5 +1,6 @@
 // Message boxes block a headless run: this answers every dialog-class window ("#32770") of the
-// process while it lives, with the button given, and keeps the texts they showed.
+// process (or every message box of another process) while it lives, with the button given, and
+// keeps the texts they showed.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +16,9 @@ namespace testing_support {
 class MessageBoxAnswerer {
 public:
     explicit MessageBoxAnswerer(int button = IDOK);
+    // Answers the message boxes of another process (`processId`), and leaves its other dialogs
+    // for the test to drive.
+    MessageBoxAnswerer(int button, DWORD processId);
     MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
     MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
     ~MessageBoxAnswerer();
@@ -29,6 +33,8 @@ private:
     void Watch();
 
     const int button_;
+    const DWORD processId_;
+    const bool messageBoxesOnly_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<HWND> answered_;
