@@ -1,6 +1,7 @@
 #include "tests/jobs/job_fixture.h"
 
 #include <filesystem>
+#include <thread>
 
 #include "common/settings.h"
 #include "res/destination_ids.h"
@@ -104,6 +105,20 @@ JobTest::JobTest() = default;
 
 HWND JobTest::Dialog(HWND other) const {
     return testing_support::WaitForDestinationDialog(processId(), 10000, other);
+}
+
+int32_t JobTest::StartAnswered(Driver& driver, const std::wstring& document,
+                               const std::function<void(HWND)>& answer, HWND* shown) {
+    int32_t id = 0;
+    std::thread job([&] { id = driver.Start(document); });
+    HWND dialog = Dialog();
+    if (dialog != nullptr)
+        answer(dialog);
+    else
+        ::PostMessageW(frame(), WM_CLOSE, 0, 0);
+    job.join();
+    if (shown != nullptr) *shown = dialog;
+    return id;
 }
 
 }  // namespace jobs_test

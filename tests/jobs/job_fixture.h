@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ protected:
     HWND frame() const { return pellacor_.window(); }
     // The destination dialog on screen, not `other`.
     HWND Dialog(HWND other = nullptr) const;
+    // Starts a job whose destination dialog the user answers with `answer`; the reply's job id.
+    // `shown` receives the dialog. A dialog that never shows ends Pellacor, and the job with it.
+    int32_t StartAnswered(Driver& driver, const std::wstring& document,
+                          const std::function<void(HWND)>& answer, HWND* shown = nullptr);
 
     struct Cleared {
         Cleared() { ClearSettings(); }

@@ -45,20 +45,18 @@ TEST_F(JobQueue, IdsFollowTheSequenceAndSilentModeIsReadForEveryJob) {
     EXPECT_EQ(driver.Start(L"two"), 18467);
     // Silent mode off from the next packet on: the third job asks its user.
     SetSetting(L"SilentMode", L"No");
-    std::thread user([&] {
-        if (HWND dialog = Dialog()) Accept(dialog, folder.File(L"three.pdf"));
-    });
-    EXPECT_EQ(driver.Start(L"three"), 6334);
-    user.join();
+    EXPECT_EQ(StartAnswered(driver, L"three",
+                            [&](HWND dialog) { Accept(dialog, folder.File(L"three.pdf")); }),
+              6334);
 }
 
 TEST_F(JobQueue, CancelledJobUsesUpItsIdAndLeavesNoJob) {
     Driver driver;
-    std::thread user([&] {
-        if (HWND dialog = Dialog()) Click(dialog, IDCANCEL);
-    });
-    EXPECT_EQ(driver.Start(L"cancelled"), 0);
-    user.join();
+    HWND dialog = nullptr;
+    EXPECT_EQ(StartAnswered(
+                  driver, L"cancelled", [](HWND d) { Click(d, IDCANCEL); }, &dialog),
+              0);
+    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(driver.Page(41, L"C:\\spool\\page.bmp"), 0);
     EXPECT_EQ(driver.End(41), 0);
 
@@ -82,17 +80,17 @@ TEST_F(JobQueue, JobWhoseDialogCannotOpenDrawsNoId) {
 TEST_F(JobQueue, PacketsNamingAWaitingJobFailAndLeaveItWaiting) {
     TempFolder folder;
     Driver waiting, other;
-    int32_t id = -1;
-    std::thread job([&] { id = waiting.Start(L"waiting"); });
-    HWND dialog = Dialog();
-    ASSERT_NE(dialog, nullptr);
-    // A client that guesses the id the waiting job will get.
-    EXPECT_EQ(other.Page(41, folder.File(L"page.bmp")), 0);
-    EXPECT_EQ(other.End(41), 0);
-    EXPECT_TRUE(::IsWindowVisible(dialog));
-
-    Accept(dialog, folder.File(L"waiting.pdf"));
-    job.join();
+    HWND dialog = nullptr;
+    const int32_t id = StartAnswered(
+        waiting, L"waiting",
+        [&](HWND d) {
+            // A client that guesses the id the waiting job will get.
+            EXPECT_EQ(other.Page(41, folder.File(L"page.bmp")), 0);
+            EXPECT_EQ(other.End(41), 0);
+            EXPECT_TRUE(::IsWindowVisible(d));
+            Accept(d, folder.File(L"waiting.pdf"));
+        },
+        &dialog);
     EXPECT_EQ(id, 41);
     waiting.End(41);  // no pages: what the end answers is the dialog's business
     EXPECT_FALSE(::IsWindow(dialog));
@@ -132,8 +130,8 @@ TEST_F(JobQueue, ClosingPellacorEndsOpenJobs) {
     SetSetting(L"SilentMode", L"No");
     int32_t id = -1;
     std::thread job([&] { id = waiting.Start(L"waiting"); });
-    ASSERT_NE(Dialog(), nullptr);
-    ::PostMessageW(frame(), WM_CLOSE, 0, 0);
+    EXPECT_NE(Dialog(), nullptr);
+    ::PostMessageW(frame(), WM_CLOSE, 0, 0);  // ends the wait in any case
     EXPECT_EQ(WaitForExit(pellacor_.process(), 5000), 0);
     job.join();
     EXPECT_LE(id, 0);  // refused, or the pipe went with the program

@@ -174,13 +174,14 @@ TEST_F(PdfJobs, FourJobsAtOnceKeepTheirOwnPages) {
 // The user types the name, chooses 75 dpi, Create; the pages come, the job ends.
 TEST_F(PdfJobs, InteractiveJobAt75DpiStoresTheChoices) {
     Driver driver;
-    int32_t id = 0;
-    std::thread job([&] { id = driver.Start(L"interactive"); });
-    HWND dialog = Dialog();
-    ASSERT_NE(dialog, nullptr);
-    Click(dialog, IDC_RES_75);
-    Accept(dialog, Output(L"interactive.pdf"));
-    job.join();
+    HWND dialog = nullptr;
+    const int32_t id = StartAnswered(
+        driver, L"interactive",
+        [&](HWND d) {
+            Click(d, IDC_RES_75);
+            Accept(d, Output(L"interactive.pdf"));
+        },
+        &dialog);
     ASSERT_NE(id, 0);
     EXPECT_EQ(driver.Page(id, Page(L"a", kGreen)), CMD_ADD_PAGE);
     driver.End(id);
@@ -203,15 +204,12 @@ TEST_F(PdfJobs, EncryptionOpensOnlyWithThePassword) {
     } cases[] = {{L"rc4-40.pdf", IDC_ENCRYPT_40, "2"}, {L"rc4-128.pdf", IDC_ENCRYPT_128, "3"}};
     for (const Case& c : cases) {
         Driver driver;
-        int32_t id = 0;
-        std::thread job([&] { id = driver.Start(L"secret"); });
-        HWND dialog = Dialog();
-        ASSERT_NE(dialog, nullptr);
-        Type(dialog, IDC_PASSWORD, L"hush7");
-        Type(dialog, IDC_PASSWORD_CONFIRM, L"hush7");
-        Click(dialog, c.strength);
-        Accept(dialog, Output(c.file));
-        job.join();
+        const int32_t id = StartAnswered(driver, L"secret", [&](HWND dialog) {
+            Type(dialog, IDC_PASSWORD, L"hush7");
+            Type(dialog, IDC_PASSWORD_CONFIRM, L"hush7");
+            Click(dialog, c.strength);
+            Accept(dialog, Output(c.file));
+        });
         ASSERT_NE(id, 0);
         EXPECT_EQ(driver.Page(id, Page(L"a", kBlue)), CMD_ADD_PAGE);
         driver.End(id);
@@ -223,13 +221,10 @@ TEST_F(PdfJobs, EncryptionOpensOnlyWithThePassword) {
 
 TEST_F(PdfJobs, CancelDuringAJobEndsItAfterThePageInHand) {
     Driver driver;
-    int32_t id = 0;
-    std::thread job([&] { id = driver.Start(L"cancelled"); });
-    HWND dialog = Dialog();
-    ASSERT_NE(dialog, nullptr);
     const std::wstring pdf = Output(L"cancelled.pdf");
-    Accept(dialog, pdf);
-    job.join();
+    HWND dialog = nullptr;
+    const int32_t id = StartAnswered(
+        driver, L"cancelled", [&](HWND d) { Accept(d, pdf); }, &dialog);
     ASSERT_NE(id, 0);
     const std::wstring pages[] = {Page(L"a", kRed), Page(L"b", kGreen), Page(L"c", kBlue)};
     EXPECT_EQ(driver.Page(id, pages[0]), CMD_ADD_PAGE);
