@@ -382,13 +382,25 @@ int PdfLibrary::TestPassword(const std::string& password) noexcept {
     return Guarded(error_, "cannot test the password: ", [&] {
         if (d->lock == Document::Lock::Open && !d->pdf->isEncrypted()) return 3;
         if (!d->source) return Fail("not a loaded document");
+        // The password as Encrypt stores it (PDFDocEncoding) first, then as given: qpdf does not
+        // convert a UTF-8 password for these revisions.
+        std::string stored;
+        const bool converts = ToPdfDoc(password, stored) && stored != password;
         try {
-            // qpdf also tries the password's other encodings (UTF-8 and PDFDocEncoding).
             auto pdf = QPDF::create();
             pdf->setSuppressWarnings(true);
-            pdf->processMemoryFile(d->sourceName.c_str(),
-                                   reinterpret_cast<const char*>(d->source->data()),
-                                   d->source->size(), password.c_str());
+            try {
+                pdf->processMemoryFile(
+                    d->sourceName.c_str(), reinterpret_cast<const char*>(d->source->data()),
+                    d->source->size(), converts ? stored.c_str() : password.c_str());
+            } catch (const QPDFExc& e) {
+                if (!converts || e.getErrorCode() != qpdf_e_password) throw;
+                pdf = QPDF::create();
+                pdf->setSuppressWarnings(true);
+                pdf->processMemoryFile(d->sourceName.c_str(),
+                                       reinterpret_cast<const char*>(d->source->data()),
+                                       d->source->size(), password.c_str());
+            }
             const int result = pdf->ownerPasswordMatched() ? 2 : 1;
             d->pdf = pdf;
             d->lock = Document::Lock::Open;

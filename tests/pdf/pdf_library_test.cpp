@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <sstream>
 
 #include "imaging/imaging_engine.h"
@@ -418,6 +419,8 @@ TEST(PdfLibrary, PasswordTestAnswersWrongNotEncryptedUnsupportedOrAccepted) {
         ASSERT_EQ(pdf.SaveToFile(plain), 1);
     }
     MakeEncrypted(locked, dir.path, 1, "user-pw", "owner-pw");
+    const fs::path accented = dir.path / "accented.pdf";
+    MakeEncrypted(accented, dir.path, 0, u8"us\u00E9r", u8"\u00F6wner");
     const fs::path fixtures = fs::path(PDF_FIXTURES);
     struct Case {
         fs::path file;
@@ -430,6 +433,10 @@ TEST(PdfLibrary, PasswordTestAnswersWrongNotEncryptedUnsupportedOrAccepted) {
         {locked, "wrong", 0},
         {locked, "user-pw", 1},
         {locked, "owner-pw", 2},
+        {accented, u8"us\u00E9r", 1},  // as typed: UTF-8
+        {accented, u8"\u00F6wner", 2},
+        {accented, "\xF6wner", 2},  // as stored: PDFDocEncoding
+        {accented, "user", 0},
         {fixtures / "pubsec.pdf", "", 4},
         {fixtures / "pubsec.pdf", "x", 4},
         {fixtures / "unknown-filter.pdf", "x", 4},
@@ -589,6 +596,69 @@ TEST(PdfLibrary, DocumentsBuiltSideBySideStaySeparate) {
     EXPECT_EQ(pdf.AddImageFromFile(bmp, 1), 0);  // no document: a failure, not a crash
     START_READERS();
     for (int doc : {a, b}) ExpectQpdfCheck(saved(doc));
+}
+
+// Title, Producer and CreationDate, read back in process; a file appended to keeps its Title, and
+// an encrypted file's information opens with its password.
+TEST(PdfLibrary, DocumentInformationCarriesTitleProducerAndCreationDate) {
+    testimg::TempDir dir;
+    struct Info {
+        std::string title, producer, created;
+        bool hasTitle = false;
+    };
+    auto read = [](const fs::path& file, const char* password = nullptr) {
+        QPDF q;
+        q.processFile(file.string().c_str(), password);
+        QPDFObjectHandle info = q.getTrailer().getKey("/Info");
+        Info out;
+        out.hasTitle = info.hasKey("/Title");
+        if (out.hasTitle) out.title = info.getKey("/Title").getUTF8Value();
+        out.producer = info.getKey("/Producer").getUTF8Value();
+        out.created = info.getKey("/CreationDate").getUTF8Value();
+        return out;
+    };
+    const std::regex pdfDate(R"(D:\d{14}(Z|[+-]\d\d'\d\d'?))");
+
+    PdfLibrary pdf;
+    EXPECT_EQ(pdf.SetDocumentInfo("Title", "Producer"), 0);  // no document
+    const fs::path named = dir.path / "named.pdf", locked = dir.path / "locked.pdf",
+                   merged = dir.path / "merged.pdf", untitled = dir.path / "untitled.pdf";
+    const std::string title = u8"Quartalsbericht \u00FC \u5831\u544A";
+    const int handle = pdf.NewDocument();
+    ASSERT_EQ(pdf.SetDocumentInfo(title, "Pellacor 1.0.0"), 1) << pdf.LastError();
+    ASSERT_EQ(pdf.SaveToFile(named), 1);
+    pdf.Encrypt("pw", "pw", 1, PdfLibrary::PermissionValue(1, 1, 1, 1, 1, 1, 1, 1));
+    ASSERT_EQ(pdf.SaveToFile(locked), 1);
+    pdf.ReleaseDocument(handle);
+    pdf.NewDocument();
+    ASSERT_EQ(pdf.SetDocumentInfo("", "Pellacor"), 1);
+    ASSERT_EQ(pdf.SaveToFile(untitled), 1);
+
+    Info info = read(named);
+    EXPECT_EQ(info.title, title);
+    EXPECT_EQ(info.producer, "Pellacor 1.0.0");
+    EXPECT_TRUE(std::regex_match(info.created, pdfDate)) << info.created;
+    info = read(locked, "pw");
+    EXPECT_EQ(info.title, title);
+    EXPECT_EQ(info.producer, "Pellacor 1.0.0");
+    EXPECT_FALSE(read(untitled).hasTitle);
+
+    // The end of an appending job: the loaded file keeps its Title, the rest is ours.
+    const int fresh = pdf.NewDocument();
+    ASSERT_EQ(pdf.LoadFromFile(locked), 1);
+    ASSERT_EQ(pdf.TestPassword("pw"), 2);
+    pdf.RemoveEncryption();
+    ASSERT_EQ(pdf.AppendDocument(fresh), 1);
+    ASSERT_EQ(pdf.SetDocumentInfo("New job", "Pellacor 2.0"), 1) << pdf.LastError();
+    ASSERT_EQ(pdf.SaveToFile(merged), 1);
+    info = read(merged);
+    EXPECT_EQ(info.title, title);
+    EXPECT_EQ(info.producer, "Pellacor 2.0");
+    START_READERS();
+    ExpectQpdfCheck(merged);
+    const std::string pdfinfo = Squeeze(Shell("pdfinfo " + Q(named)));
+    EXPECT_NE(pdfinfo.find("Producer: Pellacor 1.0.0"), std::string::npos) << pdfinfo;
+    EXPECT_NE(pdfinfo.find("Title: " + title), std::string::npos) << pdfinfo;
 }
 
 }  // namespace
