@@ -18,39 +18,19 @@ namespace pdfimage {
 
 namespace {
 
-inline uint8_t Paeth(int a, int b, int c) {
-    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    return static_cast<uint8_t>((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
-}
-
+// Bytes of a filtered row that are not zero: what the predictor could not foresee.
+uint32_t Unforeseen(const uint8_t* filtered, size_t n) {
+    size_t zeros = 0, i = 0;
 #ifdef __SSE2__
-// Eight samples at once in 16-bit lanes. The encoder knows every neighbour beforehand, so unlike
-// the decoder nothing depends on the result for the pixel to the left.
-inline __m128i PaethPredict16(__m128i a, __m128i b, __m128i c) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
-    const __m128i sum = _mm_add_epi16(bc, ac);
-    const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
-    const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
-    const __m128i pc = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
-    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-    const __m128i notB = _mm_cmpgt_epi16(pb, pc);
-    const __m128i bOrC = _mm_or_si128(_mm_and_si128(notB, c), _mm_andnot_si128(notB, b));
-    return _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
-}
-#endif
-
-// Bytes of a filtered row that are not in all-zero runs of 8: flat colour filters to zeros,
-// which deflate takes cheaply; varied data costs several times more per byte.
-uint32_t BusyBytes(const uint8_t* filtered, size_t n) {
-    uint32_t busy = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, filtered + i, 8);
-        busy += w != 0 ? 8 : 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(filtered + i));
+        zeros += static_cast<size_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))));
     }
-    return busy + static_cast<uint32_t>(n - i);
+#endif
+    for (; i < n; ++i) zeros += filtered[i] == 0;
+    return static_cast<uint32_t>(n - zeros);
 }
 
 // What compressing a piece costs, in tenths of the time deflate takes for a byte of a zero run,
@@ -90,26 +70,23 @@ std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, size_t stride,
 
 }  // namespace
 
-void PaethFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out) {
+void AverageFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out) {
     size_t i = 0;
-    for (; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(cur[i] - prev[i]);
+    for (; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(cur[i] - prev[i] / 2);
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
+    // The encoder knows every left neighbour beforehand, so sixteen samples go at once. pavgb
+    // rounds up; the filter rounds down, one less where the sum is odd.
+    const __m128i one = _mm_set1_epi8(1);
     for (; i + 16 <= n; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i - bpp));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - bpp));
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
-        const __m128i lo = PaethPredict16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
-                                          _mm_unpacklo_epi8(c, zero));
-        const __m128i hi = PaethPredict16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
-                                          _mm_unpackhi_epi8(c, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_sub_epi8(x, _mm_packus_epi16(lo, hi)));
+        const __m128i avg =
+            _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, avg));
     }
 #endif
-    for (; i < n; ++i)
-        out[i] = static_cast<uint8_t>(cur[i] - Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
+    for (; i < n; ++i) out[i] = static_cast<uint8_t>(cur[i] - (cur[i - bpp] + prev[i]) / 2);
 }
 
 bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSource& row,
@@ -138,6 +115,7 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
     uint8_t* const filtered = workspace.data();
     const size_t bpp = static_cast<size_t>(bytesPerPixel);
     std::atomic<bool> ok{true};
+    std::atomic<uint64_t> noisyBytes{0};
     const bool started = imaging::ForEachBand(height, threads, [&](int first, int last) {
         std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[2 * rowBytes]);
         if (!scratch) {
@@ -145,6 +123,7 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
             return;
         }
         uint8_t* spare[2] = {scratch.get(), scratch.get() + rowBytes};
+        uint64_t noisy = 0;
         const uint8_t* prev;
         if (first == 0) {
             std::memset(spare[1], 0, rowBytes);
@@ -157,25 +136,35 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
             uint8_t* unused = prev == spare[0] ? spare[1] : spare[0];
             const uint8_t* cur = row(y, unused);
             uint8_t* o = filtered + stride * static_cast<size_t>(y);
-            o[0] = 4;  // Paeth
+            uint32_t& b = busy[static_cast<size_t>(y)];
             if (std::memcmp(cur, prev, rowBytes) == 0) {
                 // A row like the one above (blank paper, mostly) predicts itself exactly.
+                o[0] = 2;  // Up
                 std::memset(o + 1, 0, rowBytes);
-                busy[static_cast<size_t>(y)] = 0;
+                b = 0;
             } else {
-                PaethFilterRow(cur, prev, rowBytes, bpp, o + 1);
-                busy[static_cast<size_t>(y)] = BusyBytes(o + 1, rowBytes);
+                // Rows that a predictor mostly foresees are flat colour and text, whose repeated
+                // shapes deflate finds better unfiltered; the others are photographs and noise,
+                // which the average of left and up predicts best.
+                AverageFilterRow(cur, prev, rowBytes, bpp, o + 1);
+                b = Unforeseen(o + 1, rowBytes);
+                if (b * size_t{2} > rowBytes) {
+                    o[0] = 3;  // Average
+                    noisy += rowBytes;
+                } else {
+                    o[0] = 0;  // None
+                    std::memcpy(o + 1, cur, rowBytes);
+                }
             }
             prev = cur;
         }
+        noisyBytes += noisy;
     });
     if (!started || !ok) return false;
 
-    // Photographs (much varied data) go one level lower: for them the higher level takes over
-    // half again the time for about 2% of size, while text pages gain about 8% from it.
-    uint64_t busyBytes = 0;
-    for (uint32_t b : busy) busyBytes += b;
-    if (level > 1 && busyBytes * 12 > total) --level;
+    // Photographs (a quarter of the page or more) go to the fastest level: their filtered noise
+    // has few matches to find, and a slower search buys about 2% of size for twice the time.
+    if (level > 1 && noisyBytes * 4 > total) level = 1;
     return ZlibCompressInPieces(filtered, total, ChooseCuts(busy, stride, threads, level), level,
                                 out);
 }
