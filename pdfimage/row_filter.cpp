@@ -18,19 +18,41 @@ namespace pdfimage {
 
 namespace {
 
-// Bytes of a filtered row that are not zero: what the predictor could not foresee.
-uint32_t Unforeseen(const uint8_t* filtered, size_t n) {
-    size_t zeros = 0, i = 0;
+// What a filtered row holds: bytes that are not zero (the predictor did not foresee them), and
+// of those the small ones (1 to 15 either way), which are the mark of noise and photographs;
+// edges of text and flat colour give large ones.
+struct Residuals {
+    uint32_t unforeseen = 0, small = 0;
+};
+Residuals CountResiduals(const uint8_t* filtered, size_t n) {
+    Residuals r;
+    size_t i = 0;
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), fourteen = _mm_set1_epi8(14);
+    __m128i zeros = zero, small = zero;
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(filtered + i));
-        zeros += static_cast<size_t>(
-            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))));
+        const __m128i size = _mm_min_epu8(v, _mm_sub_epi8(zero, v));  // |v| as a signed byte
+        const __m128i less = _mm_sub_epi8(size, one);                 // 0 wraps to 255
+        const __m128i isSmall = _mm_cmpeq_epi8(_mm_min_epu8(less, fourteen), less);
+        zeros =
+            _mm_add_epi64(zeros, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(v, zero), one), zero));
+        small = _mm_add_epi64(small, _mm_sad_epu8(_mm_and_si128(isSmall, one), zero));
     }
+    auto total = [](__m128i v) {
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(v) +
+                                     _mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+    };
+    const uint32_t zeroCount = total(zeros);
+    r.unforeseen = static_cast<uint32_t>(i) - zeroCount;
+    r.small = total(small);
 #endif
-    for (; i < n; ++i) zeros += filtered[i] == 0;
-    return static_cast<uint32_t>(n - zeros);
+    for (; i < n; ++i) {
+        const int v = static_cast<int8_t>(filtered[i]);
+        r.unforeseen += v != 0;
+        r.small += v != 0 && v >= -15 && v <= 15;
+    }
+    return r;
 }
 
 // What compressing a piece costs, in tenths of the time deflate takes for a byte of a zero run,
@@ -143,12 +165,13 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
                 std::memset(o + 1, 0, rowBytes);
                 b = 0;
             } else {
-                // Rows that a predictor mostly foresees are flat colour and text, whose repeated
-                // shapes deflate finds better unfiltered; the others are photographs and noise,
-                // which the average of left and up predicts best.
+                // Rows mostly of small residuals are photographs and noise, which the average of
+                // left and up predicts best; flat colour and text, whose repeated shapes deflate
+                // finds better in the pixels themselves, go unfiltered.
                 AverageFilterRow(cur, prev, rowBytes, bpp, o + 1);
-                b = Unforeseen(o + 1, rowBytes);
-                if (b * size_t{2} > rowBytes) {
+                const Residuals r = CountResiduals(o + 1, rowBytes);
+                b = r.unforeseen;
+                if (r.small * size_t{2} > rowBytes) {
                     o[0] = 3;  // Average
                     noisy += rowBytes;
                 } else {
