@@ -43,6 +43,12 @@ struct BandColours {
     }
 };
 
+inline uint8_t ReverseBits(uint8_t b) {
+    b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
 // A pixel as one number that orders colours by R, then G, then B.
 inline uint32_t Pixel(const uint8_t* p) {
     return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
@@ -205,8 +211,37 @@ void PackIndexRow(const uint8_t* indices, int width, int bits, uint8_t* out) {
         std::memcpy(out, indices, w);
         return;
     }
-    const int perByte = 8 / bits;
     size_t o = 0, x = 0;
+#ifdef __SSE2__
+    // Neighbouring samples joined in 16-bit lanes, the first one high, then narrowed to bytes.
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    auto join = [&](__m128i v, int shift) {
+        return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, low), shift), _mm_srli_epi16(v, 8));
+    };
+    auto at = [&](size_t i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+    };
+    if (bits == 4) {
+        for (; x + 32 <= w; x += 32, o += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o),
+                             _mm_packus_epi16(join(at(x), 4), join(at(x + 16), 4)));
+    } else if (bits == 2) {
+        for (; x + 64 <= w; x += 64, o += 16) {
+            const __m128i a = _mm_packus_epi16(join(at(x), 2), join(at(x + 16), 2));
+            const __m128i b = _mm_packus_epi16(join(at(x + 32), 2), join(at(x + 48), 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o),
+                             _mm_packus_epi16(join(a, 4), join(b, 4)));
+        }
+    } else {
+        for (; x + 16 <= w; x += 16, o += 2) {
+            // movemask gives the first sample in the lowest bit; PDF wants it in the highest.
+            const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(at(x), 7)));
+            out[o] = ReverseBits(static_cast<uint8_t>(m));
+            out[o + 1] = ReverseBits(static_cast<uint8_t>(m >> 8));
+        }
+    }
+#endif
+    const int perByte = 8 / bits;
     for (; x + static_cast<size_t>(perByte) <= w; x += static_cast<size_t>(perByte)) {
         unsigned b = 0;
         for (int i = 0; i < perByte; ++i) b = b << bits | indices[x + static_cast<size_t>(i)];

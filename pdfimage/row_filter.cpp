@@ -67,20 +67,22 @@ PieceCosts CostsAt(int level) {
 }
 
 // Cuts between rows that give each of `pieces` pieces about the same work.
-std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, size_t stride, int pieces,
-                               int level) {
+std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, const std::vector<bool>& inRun,
+                               size_t stride, int pieces, int level) {
     std::vector<size_t> cuts;
     if (pieces < 2) return cuts;
     const PieceCosts c = CostsAt(level);
     uint64_t deflate = 0, walk = 0;
-    for (uint32_t b : busy) {
-        deflate += c.plain * stride + c.busy * b;
-        walk += c.walkPlain * stride + c.walkBusy * b;
+    for (size_t y = 0; y < busy.size(); ++y) {
+        if (inRun[y]) continue;
+        deflate += c.plain * stride + c.busy * busy[y];
+        walk += c.walkPlain * stride + c.walkBusy * busy[y];
     }
     const uint64_t k = static_cast<uint64_t>(pieces);
     const uint64_t target = (deflate + walk * (k - 1) / k) / k;
     uint64_t acc = 0;
     for (size_t y = 0; y + 1 < busy.size() && cuts.size() + 1 < k; ++y) {
+        if (inRun[y]) continue;
         acc += (c.plain + c.walkPlain) * stride + (c.busy + c.walkBusy) * uint64_t{busy[y]};
         if (acc >= target) {
             cuts.push_back(stride * (y + 1));
@@ -89,6 +91,9 @@ std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, size_t stride,
     }
     return cuts;
 }
+
+// Rows equal to the row above, this many or more in a row, are not worth a search.
+constexpr int kLongRun = 16;
 
 }  // namespace
 
@@ -188,8 +193,36 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
     // Photographs (a quarter of the page or more) go to the fastest level: their filtered noise
     // has few matches to find, and a slower search buys about 2% of size for twice the time.
     if (level > 1 && noisyBytes * 4 > total) level = 1;
-    return ZlibCompressInPieces(filtered, total, ChooseCuts(busy, stride, threads, level), level,
-                                out);
+
+    // Long runs of rows equal to the row above are written without a search; the rest is shared
+    // between the threads in pieces of about the same work.
+    std::vector<bool> inRun;
+    std::vector<Span> spans;
+    try {
+        inRun.assign(static_cast<size_t>(height), false);
+        for (int y = 0; y < height;) {
+            int end = y;
+            while (end < height && filtered[stride * static_cast<size_t>(end)] == 2) ++end;
+            if (end - y >= kLongRun) std::fill(inRun.begin() + y, inRun.begin() + end, true);
+            y = std::max(end, y + 1);
+        }
+        const std::vector<size_t> cuts = ChooseCuts(busy, inRun, stride, threads, level);
+        auto cut = cuts.begin();
+        for (int y = 0; y < height;) {
+            while (cut != cuts.end() && *cut <= stride * static_cast<size_t>(y)) ++cut;
+            const bool run = inRun[static_cast<size_t>(y)];
+            int end = y + 1;
+            while (end < height && inRun[static_cast<size_t>(end)] == run &&
+                   (run || cut == cuts.end() || *cut != stride * static_cast<size_t>(end)))
+                ++end;
+            spans.push_back(Span{stride * static_cast<size_t>(y), stride * static_cast<size_t>(end),
+                                 run ? stride : 0});
+            y = end;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return ZlibCompressSpans(filtered, total, spans, level, threads, out);
 }
 
 }  // namespace pdfimage

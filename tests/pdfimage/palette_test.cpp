@@ -121,6 +121,19 @@ TEST(Palette, IndicesArePackedMostSignificantFirst) {
         pdfimage::PackIndexRow(indices, c.width, c.bits, out.data());
         EXPECT_EQ(out, c.packed);
     }
+    // Long rows, whose middle is packed many samples at a time, against one sample at a time.
+    for (int bits : {1, 2, 4}) {
+        for (int width : {16, 31, 32, 64, 77, 200}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << width << " wide");
+            std::vector<uint8_t> in(static_cast<size_t>(width));
+            for (int x = 0; x < width; ++x) in[x] = uint8_t((x * 7 + x / 5) % (1 << bits));
+            std::vector<uint8_t> want((size_t(width) * bits + 7) / 8, 0), got(want.size(), 0xEE);
+            for (int x = 0; x < width; ++x)
+                want[size_t(x) * bits / 8] |= uint8_t(in[x] << (8 - bits - x * bits % 8));
+            pdfimage::PackIndexRow(in.data(), width, bits, got.data());
+            EXPECT_EQ(got, want);
+        }
+    }
 }
 
 }  // namespace
