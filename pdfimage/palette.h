@@ -24,7 +24,14 @@ struct Palette {
 bool IndexRgbRows(int width, int height, const RowSource& row, int threads, uint8_t* indices,
                   Palette& palette);
 
-// Row y of an indexed image packed at `bits` per index, most significant bits first, as PDF reads
+// A byte's bits in reverse order: rows of bits stored least significant first made the other way.
+inline uint8_t ReverseBits(uint8_t b) {
+    b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// One row of an indexed image packed at `bits` per index, most significant bits first, as PDF reads
 // them: (width * bits + 7) / 8 bytes, the unused low bits of the last byte zero.
 void PackIndexRow(const uint8_t* indices, int width, int bits, uint8_t* out);
 

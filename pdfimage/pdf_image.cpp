@@ -19,12 +19,6 @@ namespace {
 using imaging::Image;
 using imaging::PixelFormat;
 
-uint8_t ReverseBits(uint8_t b) {
-    b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
-}
-
 // The TIFF's own strip, when PDF can read it as it is.
 bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
     TiffLayout l;
