@@ -378,9 +378,9 @@ Rgb KindTwelveColours(int x, int y) {
 }
 
 // The RGB triples of the first image's /Indexed colour space, read with qpdf.
-std::string PaletteOf(const fs::path& pdf) {
+std::string PaletteOf(const fs::path& pdf, const std::string& password) {
     QPDF q;
-    q.processFile(pdf.string().c_str());
+    q.processFile(pdf.string().c_str(), password.c_str());
     QPDFObjectHandle images = QPDFPageDocumentHelper(q)
                                   .getAllPages()
                                   .at(0)
@@ -395,11 +395,12 @@ std::string PaletteOf(const fs::path& pdf) {
 
 // The first image of page 1 as pdfimages extracts it, as RGB: a PPM, or for 1 bit a PBM of the
 // indices as they are stored, looked up here in the image's palette.
-std::vector<uint8_t> Extract(const fs::path& pdf, const fs::path& dir, int w, int h) {
+std::vector<uint8_t> Extract(const fs::path& pdf, const fs::path& dir, int w, int h,
+                             const std::string& password = "") {
     const fs::path base = dir / "extracted";
     fs::remove(base.string() + "-000.ppm");
     fs::remove(base.string() + "-000.pbm");
-    Shell("pdfimages -f 1 -l 1 " + Q(pdf) + " " + Q(base));
+    Shell("pdfimages -f 1 -l 1 -upw '" + password + "' " + Q(pdf) + " " + Q(base));
     const std::string size = std::to_string(w) + " " + std::to_string(h) + "\n";
     auto body = [](const std::vector<uint8_t>& file, const std::string& header, size_t bytes) {
         if (file.size() != header.size() + bytes ||
@@ -413,7 +414,7 @@ std::vector<uint8_t> Extract(const fs::path& pdf, const fs::path& dir, int w, in
     const size_t rowBytes = (size_t(w) + 7) / 8;
     const std::vector<uint8_t> bits =
         body(testimg::ReadFile(base.string() + "-000.pbm"), "P4\n" + size, rowBytes * h);
-    const std::string palette = PaletteOf(pdf);
+    const std::string palette = PaletteOf(pdf, password);
     if (bits.empty() || palette.size() != 6) return {};
     std::vector<uint8_t> rgb;
     for (int y = 0; y < h; ++y)
@@ -498,6 +499,32 @@ TEST(PdfLibrary, ColourPagesOfAtMost256ColoursAreIndexedAndEveryPixelKeepsItsCol
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(renderedWrong, 0) << "of " << uniform << " pixels amid their own colour";
     }
+}
+
+TEST(PdfLibrary, AnIndexedPageKeepsItsColoursWhenEncrypted) {
+    // The palette is a string of the image's dictionary: encrypted with the document, and
+    // decrypted by the reader, as any string.
+    testimg::TempDir dir;
+    const int W = 300, H = 240;
+    const fs::path bmp = dir.path / "text.bmp", out = dir.path / "secret.pdf";
+    testimg::WriteFile(bmp, testimg::MakeBmp({24, W, H, false, false, 40, {}}, nullptr, KindText));
+    PdfLibrary pdf;
+    pdf.NewDocument();
+    ASSERT_GT(pdf.AddImageFromFile(bmp, 1), 0) << pdf.LastError();
+    pdf.DrawImage(10, 10, 110, 90);
+    ASSERT_EQ(
+        pdf.Encrypt("secret", "secret", 1, PdfLibrary::PermissionValue(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+    ASSERT_EQ(pdf.SaveToFile(out), 1) << pdf.LastError();
+    START_READERS();
+    ExpectQpdfCheck(out, "secret");
+    const std::vector<uint8_t> got = Extract(out, dir.path, W, H, "secret");
+    ASSERT_EQ(got.size(), size_t(W) * H * 3);
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            wrong += !(Rgb{got[(size_t(y) * W + x) * 3], got[(size_t(y) * W + x) * 3 + 1],
+                           got[(size_t(y) * W + x) * 3 + 2]} == KindText(x, y));
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(PdfLibrary, AnImageTwiceThePaperIsDrawnCentredWithEqualOverhangs) {
