@@ -18,39 +18,64 @@ namespace pdfimage {
 
 namespace {
 
-// What a filtered row holds: bytes that are not zero (the predictor did not foresee them), and
-// of those the small ones (1 to 15 either way), which are the mark of noise and photographs;
-// edges of text and flat colour give large ones.
+inline uint8_t Paeth(int a, int b, int c) {
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    return static_cast<uint8_t>((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
+}
+
+#ifdef __SSE2__
+// Eight samples at once in 16-bit lanes. The encoder knows every neighbour beforehand, so unlike
+// the decoder nothing depends on the result for the pixel to the left.
+inline __m128i PaethPredict16(__m128i a, __m128i b, __m128i c) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+    const __m128i sum = _mm_add_epi16(bc, ac);
+    const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+    const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+    const __m128i pc = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+    const __m128i bOrC = _mm_or_si128(_mm_and_si128(notB, c), _mm_andnot_si128(notB, b));
+    return _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
+}
+#endif
+
+// What a filtered row holds: the sum of its residuals' sizes (a signed byte each), how many are
+// zero, small (1 to 15 either way: noise, photographs) and large (edges of text and flat colour).
 struct Residuals {
-    uint32_t unforeseen = 0, small = 0;
+    uint64_t sum = 0;
+    uint32_t zero = 0, small = 0, large = 0;
 };
 Residuals CountResiduals(const uint8_t* filtered, size_t n) {
     Residuals r;
     size_t i = 0;
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), fourteen = _mm_set1_epi8(14);
-    __m128i zeros = zero, small = zero;
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), sixteen = _mm_set1_epi8(16);
+    __m128i sum = zero, zeros = zero, large = zero;
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(filtered + i));
-        const __m128i size = _mm_min_epu8(v, _mm_sub_epi8(zero, v));  // |v| as a signed byte
-        const __m128i less = _mm_sub_epi8(size, one);                 // 0 wraps to 255
-        const __m128i isSmall = _mm_cmpeq_epi8(_mm_min_epu8(less, fourteen), less);
+        const __m128i size = _mm_min_epu8(v, _mm_sub_epi8(zero, v));
+        const __m128i isLarge = _mm_cmpeq_epi8(_mm_max_epu8(size, sixteen), size);
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(size, zero));
         zeros =
             _mm_add_epi64(zeros, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(v, zero), one), zero));
-        small = _mm_add_epi64(small, _mm_sad_epu8(_mm_and_si128(isSmall, one), zero));
+        large = _mm_add_epi64(large, _mm_sad_epu8(_mm_and_si128(isLarge, one), zero));
     }
     auto total = [](__m128i v) {
         return static_cast<uint32_t>(_mm_cvtsi128_si32(v) +
                                      _mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
     };
-    const uint32_t zeroCount = total(zeros);
-    r.unforeseen = static_cast<uint32_t>(i) - zeroCount;
-    r.small = total(small);
+    r.sum = total(sum);
+    r.zero = total(zeros);
+    r.large = total(large);
+    r.small = static_cast<uint32_t>(i) - r.zero - r.large;
 #endif
     for (; i < n; ++i) {
-        const int v = static_cast<int8_t>(filtered[i]);
-        r.unforeseen += v != 0;
-        r.small += v != 0 && v >= -15 && v <= 15;
+        const int v = std::abs(static_cast<int>(static_cast<int8_t>(filtered[i])));
+        r.sum += static_cast<uint64_t>(v);
+        r.zero += v == 0;
+        r.small += v != 0 && v < 16;
+        r.large += v >= 16;
     }
     return r;
 }
@@ -96,6 +121,28 @@ std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, const std::vec
 constexpr int kLongRun = 16;
 
 }  // namespace
+
+void PaethFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out) {
+    size_t i = 0;
+    for (; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(cur[i] - prev[i]);
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i - bpp));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - bpp));
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+        const __m128i lo = PaethPredict16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                          _mm_unpacklo_epi8(c, zero));
+        const __m128i hi = PaethPredict16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                                          _mm_unpackhi_epi8(c, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_sub_epi8(x, _mm_packus_epi16(lo, hi)));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = static_cast<uint8_t>(cur[i] - Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
+}
 
 void AverageFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out) {
     size_t i = 0;
@@ -144,12 +191,13 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
     std::atomic<bool> ok{true};
     std::atomic<uint64_t> noisyBytes{0};
     const bool started = imaging::ForEachBand(height, threads, [&](int first, int last) {
-        std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[2 * rowBytes]);
+        std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[3 * rowBytes]);
         if (!scratch) {
             ok = false;
             return;
         }
         uint8_t* spare[2] = {scratch.get(), scratch.get() + rowBytes};
+        uint8_t* const paeth = scratch.get() + 2 * rowBytes;
         uint64_t noisy = 0;
         const uint8_t* prev;
         if (first == 0) {
@@ -170,18 +218,23 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
                 std::memset(o + 1, 0, rowBytes);
                 b = 0;
             } else {
-                // Rows mostly of small residuals are photographs and noise, which the average of
-                // left and up predicts best; flat colour and text, whose repeated shapes deflate
-                // finds better in the pixels themselves, go unfiltered.
+                // The predictor with the smaller residuals, unless they are mostly edges: text
+                // and flat colour, whose repeated shapes deflate finds better in the pixels
+                // themselves, go unfiltered.
                 AverageFilterRow(cur, prev, rowBytes, bpp, o + 1);
-                const Residuals r = CountResiduals(o + 1, rowBytes);
-                b = r.unforeseen;
-                if (r.small * size_t{2} > rowBytes) {
-                    o[0] = 3;  // Average
-                    noisy += rowBytes;
-                } else {
+                PaethFilterRow(cur, prev, rowBytes, bpp, paeth);
+                const Residuals average = CountResiduals(o + 1, rowBytes),
+                                paethed = CountResiduals(paeth, rowBytes);
+                const bool usePaeth = paethed.sum <= average.sum;
+                const Residuals& r = usePaeth ? paethed : average;
+                b = static_cast<uint32_t>(rowBytes) - r.zero;
+                if (r.large > 0 && r.large >= r.small) {
                     o[0] = 0;  // None
                     std::memcpy(o + 1, cur, rowBytes);
+                } else {
+                    o[0] = usePaeth ? 4 : 3;
+                    if (usePaeth) std::memcpy(o + 1, paeth, rowBytes);
+                    if (r.small * size_t{2} > rowBytes) noisy += rowBytes;
                 }
             }
             prev = cur;

@@ -17,13 +17,13 @@ void AverageFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t 
 // filled with it. Called from several threads at once.
 using RowSource = std::function<const uint8_t*(int y, uint8_t* scratch)>;
 
-// Compresses the image's rows into one zlib stream: a row equal to the one above as Up (zeros),
-// a row mostly of small Average residuals (a photograph, noise) Average-filtered, and any other
-// row (flat colour, text, indices) unfiltered. A large image is filtered by `threads` threads and
-// compressed in as many pieces, cut where the work is shared evenly. An image of much unforeseeable
-// data (a quarter of its rows or more, as a photograph) is compressed at level 1. The filtered rows
-// are kept in `workspace`: given the same vector image after image, its memory is reused. False
-// when memory is short or the sizes are not sensible.
+// Compresses the image's rows into one zlib stream: a row equal to the one above as Up (zeros), a
+// row whose residuals are mostly edges (text, flat colour, indices) unfiltered, any other row with
+// whichever of Average and Paeth leaves the smaller residuals. A large image is filtered by
+// `threads` threads and compressed in as many pieces, cut where the work is shared evenly. An image
+// of much unforeseeable data (a quarter of its rows or more, as a photograph) is compressed at
+// level 1. The filtered rows are kept in `workspace`: given the same vector image after image, its
+// memory is reused. False when memory is short or the sizes are not sensible.
 bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSource& row,
                      int level, int threads, std::vector<uint8_t>& workspace,
                      std::vector<uint8_t>& out);
