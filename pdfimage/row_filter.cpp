@@ -222,9 +222,15 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
                 // and flat colour, whose repeated shapes deflate finds better in the pixels
                 // themselves, go unfiltered.
                 AverageFilterRow(cur, prev, rowBytes, bpp, o + 1);
-                PaethFilterRow(cur, prev, rowBytes, bpp, paeth);
-                const Residuals average = CountResiduals(o + 1, rowBytes),
-                                paethed = CountResiduals(paeth, rowBytes);
+                const Residuals average = CountResiduals(o + 1, rowBytes);
+                // Edges twice as many as small residuals: text, whatever Paeth would leave.
+                Residuals paethed;
+                if (average.large < 2 * average.small + 1) {
+                    PaethFilterRow(cur, prev, rowBytes, bpp, paeth);
+                    paethed = CountResiduals(paeth, rowBytes);
+                } else {
+                    paethed.sum = UINT64_MAX;
+                }
                 const bool usePaeth = paethed.sum <= average.sum;
                 const Residuals& r = usePaeth ? paethed : average;
                 b = static_cast<uint32_t>(rowBytes) - r.zero;
