@@ -247,8 +247,19 @@ int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour
         dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
         dict.replaceKey("/Width", QPDFObjectHandle::newInteger(img.width));
         dict.replaceKey("/Height", QPDFObjectHandle::newInteger(img.height));
-        dict.replaceKey("/ColorSpace",
-                        QPDFObjectHandle::newName(img.colours == 3 ? "/DeviceRGB" : "/DeviceGray"));
+        if (!img.palette.empty()) {
+            QPDFObjectHandle indexed = QPDFObjectHandle::newArray();
+            indexed.appendItem(QPDFObjectHandle::newName("/Indexed"));
+            indexed.appendItem(QPDFObjectHandle::newName("/DeviceRGB"));
+            indexed.appendItem(QPDFObjectHandle::newInteger(
+                static_cast<long long>(img.palette.size() / 3) - 1));
+            indexed.appendItem(QPDFObjectHandle::newString(
+                std::string(img.palette.begin(), img.palette.end())));
+            dict.replaceKey("/ColorSpace", indexed);
+        } else {
+            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
+                                               img.colours == 3 ? "/DeviceRGB" : "/DeviceGray"));
+        }
         dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(img.bitsPerComponent));
         if (img.invert) dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0]"));
         QPDFObjectHandle filter = QPDFObjectHandle::newNull(), parms = QPDFObjectHandle::newNull();
