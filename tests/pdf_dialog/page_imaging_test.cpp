@@ -14,6 +14,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/mail_request.h"
@@ -111,15 +112,29 @@ std::vector<std::wstring> FilesIn(const std::wstring& folder) {
 
 // How a job is set up: silently from the settings, or through the dialog's controls.
 struct JobSpec {
-    std::wstring document = L"Report.final.doc";
+    // Brace lists name the leading fields only; the rest keep these defaults.
+    JobSpec(std::wstring document = L"Report.final.doc", std::wstring path = L"",
+            bool silent = true, bool colour = true, bool draft = false, bool email = false,
+            bool append = false, std::wstring password = L"", bool strong = false)
+        : document(std::move(document)),
+          path(std::move(path)),
+          silent(silent),
+          colour(colour),
+          draft(draft),
+          email(email),
+          append(append),
+          password(std::move(password)),
+          strong(strong) {}
+
+    std::wstring document;
     std::wstring path;  // the typed name, or the stored silent one
-    bool silent = true;
-    bool colour = true;
-    bool draft = false;  // 75 dpi
-    bool email = false;
-    bool append = false;
+    bool silent;
+    bool colour;
+    bool draft;  // 75 dpi
+    bool email;
+    bool append;
     std::wstring password;
-    bool strong = false;  // 128-bit
+    bool strong;  // 128-bit
 };
 
 class PageImaging : public DestinationDialog {
@@ -199,7 +214,9 @@ protected:
 
 TEST_F(PageImaging, PagesTakeTheirFormAndOrientationAndTheDocumentItsName) {
     const std::wstring out = folder_.File(L"forms.pdf");
-    CPellacorDlg* job = StartJob({L"Report.final.doc", out});
+    JobSpec spec;
+    spec.path = out;
+    CPellacorDlg* job = StartJob(spec);
     ASSERT_TRUE(job);
     const struct {
         const char16_t* form;
@@ -251,7 +268,12 @@ TEST_F(PageImaging, ResolutionAndColourChangeThePixelsNotThePaperSize) {
         SCOPED_TRACE(testing::Message() << c.colour << c.draft);
         const std::wstring out = folder_.File(L"page.pdf");
         ::DeleteFileW(out.c_str());
-        JobSpec spec{L"Doc", out, false, c.colour, c.draft};
+        JobSpec spec;
+        spec.document = L"Doc";
+        spec.path = out;
+        spec.silent = false;
+        spec.colour = c.colour;
+        spec.draft = c.draft;
         CPellacorDlg* job = StartJob(spec);
         ASSERT_TRUE(job);
         ASSERT_TRUE(AddPage(*job, 601, 301));
@@ -472,7 +494,9 @@ TEST_F(PageImaging, AFailedJobLeavesNothingBehind) {
         EXPECT_FALSE(job->busy());
         EXPECT_FALSE(Exists(job->tempImagePath()));
         EXPECT_EQ(ProgramPdfLibrary().DocumentCount(), 0);
-        if (!before.empty()) EXPECT_EQ(Bytes(c.path), before);
+        if (!before.empty()) {
+            EXPECT_EQ(Bytes(c.path), before);
+        }
         EXPECT_EQ(FilesIn(folder_.path()), filesBefore) << "no partial or temporary file";
         EndJob(job);
     }
