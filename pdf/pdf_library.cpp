@@ -247,8 +247,19 @@ int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour
         dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
         dict.replaceKey("/Width", QPDFObjectHandle::newInteger(img.width));
         dict.replaceKey("/Height", QPDFObjectHandle::newInteger(img.height));
-        dict.replaceKey("/ColorSpace",
-                        QPDFObjectHandle::newName(img.colours == 3 ? "/DeviceRGB" : "/DeviceGray"));
+        if (!img.palette.empty()) {
+            QPDFObjectHandle indexed = QPDFObjectHandle::newArray();
+            indexed.appendItem(QPDFObjectHandle::newName("/Indexed"));
+            indexed.appendItem(QPDFObjectHandle::newName("/DeviceRGB"));
+            indexed.appendItem(QPDFObjectHandle::newInteger(
+                static_cast<long long>(img.palette.size() / 3) - 1));
+            indexed.appendItem(QPDFObjectHandle::newString(
+                std::string(img.palette.begin(), img.palette.end())));
+            dict.replaceKey("/ColorSpace", indexed);
+        } else {
+            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
+                                               img.colours == 3 ? "/DeviceRGB" : "/DeviceGray"));
+        }
         dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(img.bitsPerComponent));
         if (img.invert) dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0]"));
         QPDFObjectHandle filter = QPDFObjectHandle::newNull(), parms = QPDFObjectHandle::newNull();
@@ -382,13 +393,25 @@ int PdfLibrary::TestPassword(const std::string& password) noexcept {
     return Guarded(error_, "cannot test the password: ", [&] {
         if (d->lock == Document::Lock::Open && !d->pdf->isEncrypted()) return 3;
         if (!d->source) return Fail("not a loaded document");
+        // The password as Encrypt stores it (PDFDocEncoding) first, then as given: qpdf does not
+        // convert a UTF-8 password for these revisions.
+        std::string stored;
+        const bool converts = ToPdfDoc(password, stored) && stored != password;
         try {
-            // qpdf also tries the password's other encodings (UTF-8 and PDFDocEncoding).
             auto pdf = QPDF::create();
             pdf->setSuppressWarnings(true);
-            pdf->processMemoryFile(d->sourceName.c_str(),
-                                   reinterpret_cast<const char*>(d->source->data()),
-                                   d->source->size(), password.c_str());
+            try {
+                pdf->processMemoryFile(
+                    d->sourceName.c_str(), reinterpret_cast<const char*>(d->source->data()),
+                    d->source->size(), converts ? stored.c_str() : password.c_str());
+            } catch (const QPDFExc& e) {
+                if (!converts || e.getErrorCode() != qpdf_e_password) throw;
+                pdf = QPDF::create();
+                pdf->setSuppressWarnings(true);
+                pdf->processMemoryFile(d->sourceName.c_str(),
+                                       reinterpret_cast<const char*>(d->source->data()),
+                                       d->source->size(), password.c_str());
+            }
             const int result = pdf->ownerPasswordMatched() ? 2 : 1;
             d->pdf = pdf;
             d->lock = Document::Lock::Open;

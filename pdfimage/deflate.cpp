@@ -3,9 +3,12 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace pdfimage {
 
@@ -77,69 +80,235 @@ struct Piece {
     bool ok = false;
 };
 
-void DeflatePiece(const uint8_t* in, size_t n, int level, bool last, Piece& piece) {
-    Compressor c(libdeflate_alloc_compressor(level));
-    if (!c) return;
-    const size_t bound = libdeflate_deflate_compress_bound(c.get(), n) + 8;
+// Ends a piece that is not the last: its final block is marked as not final, and an empty stored
+// block, as zlib's sync flush writes, brings it to a byte boundary.
+bool EndAsNotLast(uint8_t* out, size_t& size) {
+    uint64_t header = 0, end = 0;
+    if (!FindLastBlock(out, size, header, end)) return false;
+    out[header / 8] &= static_cast<uint8_t>(~(1u << (header % 8)));
+    // Three zero bits (not final, stored), zero bits to the byte boundary, LEN 0 and NLEN 0xFFFF.
+    size = static_cast<size_t>(end / 8);
+    const unsigned bit = static_cast<unsigned>(end % 8);
+    if (bit != 0) out[size++] &= static_cast<uint8_t>((1u << bit) - 1);
+    if (bit == 0 || bit > 5) out[size++] = 0;
+    const uint8_t empty[] = {0x00, 0x00, 0xFF, 0xFF};
+    for (uint8_t b : empty) out[size++] = b;
+    return true;
+}
+
+void DeflatePiece(libdeflate_compressor* c, const uint8_t* in, size_t n, bool last, Piece& piece) {
+    const size_t bound = libdeflate_deflate_compress_bound(c, n) + 8;
     // Not zeroed: only the pages that are written are ever touched.
     piece.data.reset(new (std::nothrow) uint8_t[bound]);
     if (!piece.data) return;
-    uint8_t* out = piece.data.get();
-    size_t size = libdeflate_deflate_compress(c.get(), in, n, out, bound);
+    size_t size = libdeflate_deflate_compress(c, in, n, piece.data.get(), bound);
     if (size == 0) return;
     piece.adler = libdeflate_adler32(1, in, n);
-    if (!last) {
-        uint64_t header = 0, end = 0;
-        if (!FindLastBlock(out, size, header, end)) return;
-        out[header / 8] &= static_cast<uint8_t>(~(1u << (header % 8)));
-        // Close with an empty stored block, as zlib's sync flush does: three zero bits (not
-        // final, stored), zero bits to the byte boundary, LEN 0 and NLEN 0xFFFF.
-        size = static_cast<size_t>(end / 8);
-        const unsigned bit = static_cast<unsigned>(end % 8);
-        if (bit != 0) out[size++] &= static_cast<uint8_t>((1u << bit) - 1);
-        if (bit == 0 || bit > 5) out[size++] = 0;
-        const uint8_t empty[] = {0x00, 0x00, 0xFF, 0xFF};
-        for (uint8_t b : empty) out[size++] = b;
-    }
+    if (!last && !EndAsNotLast(piece.data.get(), size)) return;
     piece.size = size;
     piece.ok = true;
 }
 
+// Deflate's bits, least significant first; Huffman codes go in reversed.
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    void Put(uint32_t bits, int n) {
+        acc_ |= uint64_t{bits} << fill_;
+        for (fill_ += n; fill_ >= 8; fill_ -= 8, acc_ >>= 8)
+            out_.push_back(static_cast<uint8_t>(acc_));
+    }
+    void Align() {
+        if (fill_ > 0) Put(0, 8 - fill_);
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+    uint64_t acc_ = 0;
+    int fill_ = 0;
+};
+
+uint32_t Reversed(uint32_t code, int n) {
+    uint32_t r = 0;
+    for (int i = 0; i < n; ++i, code >>= 1) r = r << 1 | (code & 1);
+    return r;
+}
+
+constexpr int kLiteralCodes = 286, kEndOfBlock = 256, kLength258 = 285;
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+
+// `rows` rows of one byte `first` and `zeros` zeros, as one block of a dynamic code made for
+// them: each row is its first byte, a zero, and copies of the byte before (distance 1, 258 at a
+// time), a few bits a row whatever its width. Not the last block: it ends with an empty stored
+// block, on a byte boundary.
+void WriteZeroRows(uint8_t first, size_t zeros, size_t rows, bool last, std::vector<uint8_t>& out) {
+    // One row's symbols: its first byte, a literal zero, whole copies, a shorter copy (or the one
+    // or two zeros left as literals).
+    size_t copies = 0, tail = 0, tailZeros = 0;
+    if (zeros > 0) {
+        copies = (zeros - 1) / 258;
+        tail = (zeros - 1) % 258;
+        if (tail < 3) tailZeros = std::exchange(tail, 0);
+    }
+    int tailCode = 0;
+    while (tail && kLengthBase[tailCode + 1] <= tail) ++tailCode;
+    uint64_t count[kLiteralCodes] = {};
+    count[first] += rows;
+    count[0] += (zeros > 0 ? rows : 0) + tailZeros * rows;
+    count[kLength258] += copies * rows;
+    if (tail) count[257 + tailCode] += rows;
+    count[kEndOfBlock] += 1;
+    // The symbols used, the most frequent first, get lengths 1, 2, ..., n-1, n-1: a complete code.
+    std::vector<int> used;
+    for (int sym = 0; sym < kLiteralCodes; ++sym)
+        if (count[sym]) used.push_back(sym);
+    std::stable_sort(used.begin(), used.end(), [&](int a, int b) { return count[a] > count[b]; });
+    int length[kLiteralCodes] = {};
+    for (size_t k = 0; k < used.size(); ++k)
+        length[used[k]] = static_cast<int>(std::min(k + 1, used.size() - 1));
+    // Canonical codes, in the order of symbols within each length.
+    uint32_t code[kLiteralCodes] = {};
+    uint32_t next = 0;
+    for (int len = 1; len <= 15; ++len) {
+        for (int sym = 0; sym < kLiteralCodes; ++sym)
+            if (length[sym] == len) code[sym] = Reversed(next++, len);
+        next <<= 1;
+    }
+
+    BitWriter w(out);
+    w.Put(last ? 1 : 0, 1);
+    w.Put(2, 2);  // dynamic Huffman codes
+    w.Put(kLiteralCodes - 257, 5);
+    w.Put(2 - 1, 5);   // two distance codes, 1 bit each: distances 1 and 2
+    w.Put(19 - 4, 4);  // all 19 code length code lengths
+    // The code length code: lengths 0 to 4 and the repeats 16 to 18, 3 bits each.
+    static const int kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                   11, 4,  12, 3, 13, 2, 14, 1, 15};
+    auto clCode = [](int sym) {
+        return Reversed(static_cast<uint32_t>(sym <= 4 ? sym : sym - 11), 3);
+    };
+    for (int sym : kOrder) w.Put(sym <= 4 || sym >= 16 ? 3 : 0, 3);
+    std::vector<int> lengths(length, length + kLiteralCodes);
+    lengths.push_back(1);
+    lengths.push_back(1);
+    for (size_t i = 0; i < lengths.size();) {
+        size_t run = 0;
+        while (i + run < lengths.size() && lengths[i + run] == 0) ++run;
+        if (run == 0) {
+            w.Put(clCode(lengths[i++]), 3);
+            continue;
+        }
+        i += run;
+        for (; run >= 11; run -= std::min<size_t>(run, 138)) {
+            w.Put(clCode(18), 3);
+            w.Put(static_cast<uint32_t>(std::min<size_t>(run, 138) - 11), 7);
+        }
+        if (run >= 3) {
+            w.Put(clCode(17), 3);
+            w.Put(static_cast<uint32_t>(run - 3), 3);
+        } else {
+            for (; run > 0; --run) w.Put(clCode(0), 3);
+        }
+    }
+    auto put = [&](int sym) { w.Put(code[sym], length[sym]); };
+    for (size_t row = 0; row < rows; ++row) {
+        put(first);
+        if (zeros == 0) continue;
+        put(0);
+        for (size_t k = 0; k < copies; ++k) {
+            put(kLength258);
+            w.Put(0, 1);  // distance 1
+        }
+        if (tail) {
+            put(257 + tailCode);
+            w.Put(static_cast<uint32_t>(tail - kLengthBase[tailCode]), kLengthExtra[tailCode]);
+            w.Put(0, 1);
+        }
+        for (size_t k = 0; k < tailZeros; ++k) put(0);
+    }
+    put(kEndOfBlock);
+    if (last) {
+        w.Align();
+        return;
+    }
+    w.Put(0, 3);
+    w.Align();
+    for (uint8_t b : {0x00, 0x00, 0xFF, 0xFF}) out.push_back(b);
+}
+
+// The rows of a zero-row span, checked to be such rows.
+bool ZeroRowsPiece(const uint8_t* in, size_t n, size_t stride, bool last, Piece& piece) {
+    for (size_t at = 0; at < n; at += stride)
+        if (in[at] != in[0] ||
+            std::any_of(in + at + 1, in + at + stride, [](uint8_t b) { return b != 0; }))
+            return false;
+    std::vector<uint8_t> out;
+    WriteZeroRows(in[0], stride - 1, n / stride, last, out);
+    piece.data.reset(new (std::nothrow) uint8_t[out.size()]);
+    if (!piece.data) return false;
+    std::copy(out.begin(), out.end(), piece.data.get());
+    piece.size = out.size();
+    piece.adler = libdeflate_adler32(1, in, n);
+    piece.ok = true;
+    return true;
+}
+
 }  // namespace
 
-bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<size_t>& cuts,
-                          int level, std::vector<uint8_t>& out) {
-    std::vector<size_t> bounds;
+bool ZlibCompressSpans(const uint8_t* data, size_t size, const std::vector<Span>& spans, int level,
+                       int threads, std::vector<uint8_t>& out) {
+    const size_t count = std::max<size_t>(spans.size(), 1);
     std::vector<Piece> pieces;
     try {
-        bounds.reserve(cuts.size() + 2);
-        pieces.resize(cuts.size() + 1);
+        pieces.resize(count);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    bounds.push_back(0);
-    for (size_t cut : cuts) {
-        if (cut <= bounds.back() || cut >= size) return false;
-        bounds.push_back(cut);
+    const std::vector<Span> whole = {Span{0, size, 0}};
+    const std::vector<Span>& list = spans.empty() ? whole : spans;
+    size_t at = 0, searched = 0;
+    for (const Span& s : list) {
+        if (s.begin != at || s.end < s.begin || s.end > size || s.end - s.begin > kMaxPiece)
+            return false;
+        if (s.stride != 0 && (s.end == s.begin || (s.end - s.begin) % s.stride != 0)) return false;
+        searched += s.stride == 0;
+        at = s.end;
     }
-    bounds.push_back(size);
-    const size_t count = bounds.size() - 1;
-    for (size_t i = 0; i < count; ++i)
-        if (bounds[i + 1] - bounds[i] > kMaxPiece) return false;
+    if (at != size) return false;
 
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        Compressor c(searched ? libdeflate_alloc_compressor(level) : nullptr);
+        for (size_t i; (i = next++) < count;) {
+            const Span& s = list[i];
+            try {
+                if (s.stride != 0)
+                    ZeroRowsPiece(data + s.begin, s.end - s.begin, s.stride, i + 1 == count,
+                                  pieces[i]);
+                else if (c)
+                    DeflatePiece(c.get(), data + s.begin, s.end - s.begin, i + 1 == count,
+                                 pieces[i]);
+            } catch (const std::exception&) {
+                pieces[i].ok = false;
+            }
+        }
+    };
     std::vector<std::thread> workers;
-    bool started = true;
+    const size_t helpers =
+        std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), std::max<size_t>(searched, 1)) -
+        1;
     try {
-        workers.reserve(count);
-        for (size_t i = 1; i < count; ++i)
-            workers.emplace_back(DeflatePiece, data + bounds[i], bounds[i + 1] - bounds[i], level,
-                                 i + 1 == count, std::ref(pieces[i]));
+        workers.reserve(helpers);
+        for (size_t i = 0; i < helpers; ++i) workers.emplace_back(work);
     } catch (const std::exception&) {
-        started = false;  // the threads that did start are joined below
+        // the threads that did start share the work with this one
     }
-    if (started) DeflatePiece(data, bounds[1], level, count == 1, pieces[0]);
+    work();
     for (std::thread& t : workers) t.join();
-    if (!started) return false;
 
     size_t total = 6;
     uLong adler = 1;
@@ -148,7 +317,7 @@ bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<si
         total += pieces[i].size;
         adler = i == 0 ? pieces[i].adler
                        : adler32_combine(adler, pieces[i].adler,
-                                         static_cast<z_off_t>(bounds[i + 1] - bounds[i]));
+                                         static_cast<z_off_t>(list[i].end - list[i].begin));
     }
     try {
         out.clear();
@@ -163,6 +332,24 @@ bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<si
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<uint8_t>(adler >> shift));
     return true;
+}
+
+bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<size_t>& cuts,
+                          int level, std::vector<uint8_t>& out) {
+    std::vector<Span> spans;
+    try {
+        spans.reserve(cuts.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    size_t begin = 0;
+    for (size_t cut : cuts) {
+        if (cut <= begin || cut >= size) return false;
+        spans.push_back(Span{begin, cut, 0});
+        begin = cut;
+    }
+    spans.push_back(Span{begin, size, 0});
+    return ZlibCompressSpans(data, size, spans, level, static_cast<int>(spans.size()), out);
 }
 
 }  // namespace pdfimage

@@ -17,4 +17,17 @@ namespace pdfimage {
 bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<size_t>& cuts,
                           int level, std::vector<uint8_t>& out);
 
+// One stretch of the data for ZlibCompressSpans: compressed with a search (`stride` 0), or rows
+// of `stride` bytes that each hold one byte and then zeros (filtered rows equal to the row above,
+// as blank paper gives), written straight away in a block of their own code, without a search.
+struct Span {
+    size_t begin = 0, end = 0;
+    size_t stride = 0;
+};
+
+// As ZlibCompressInPieces, with the data given as spans that follow each other from 0 to `size`
+// without gaps; the searched spans are compressed on up to `threads` threads.
+bool ZlibCompressSpans(const uint8_t* data, size_t size, const std::vector<Span>& spans, int level,
+                       int threads, std::vector<uint8_t>& out);
+
 }  // namespace pdfimage

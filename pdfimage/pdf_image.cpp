@@ -3,10 +3,12 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <new>
 
 #include "imaging/image.h"
 #include "imaging/imaging_engine.h"
 #include "imaging/tiff_stream.h"
+#include "pdfimage/palette.h"
 #include "pdfimage/row_filter.h"
 #include "pdfimage/tiff_strips.h"
 
@@ -16,12 +18,6 @@ namespace {
 
 using imaging::Image;
 using imaging::PixelFormat;
-
-uint8_t ReverseBits(uint8_t b) {
-    b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
-}
 
 // The TIFF's own strip, when PDF can read it as it is.
 bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
@@ -71,6 +67,37 @@ bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
     return true;
 }
 
+// The rows of an RGB image as indices into its colours, filtered and compressed, when it has at
+// most 256 colours; false leaves it to be stored as RGB. The indices are kept at the end of the
+// workspace, clear of the filtered rows written from its start (a third as long as RGB's).
+bool TryIndexed(int width, int height, const RowSource& rgbRow, int level, int threads,
+                std::vector<uint8_t>& workspace, PdfImage& img) {
+    const size_t w = static_cast<size_t>(width), pixels = w * static_cast<size_t>(height);
+    try {
+        const size_t rgbTotal = (3 * w + 1) * static_cast<size_t>(height);
+        if (workspace.size() < rgbTotal) workspace.resize(rgbTotal);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    uint8_t* const indices = workspace.data() + workspace.size() - pixels;
+    Palette palette;
+    if (!IndexRgbRows(width, height, rgbRow, threads, indices, palette)) return false;
+    const int bits = palette.bits;
+    auto row = [&](int y, uint8_t* scratch) -> const uint8_t* {
+        const uint8_t* at = indices + w * static_cast<size_t>(y);
+        if (bits == 8) return at;
+        PackIndexRow(at, width, bits, scratch);
+        return scratch;
+    };
+    if (!CompressPngRows(height, (w * static_cast<size_t>(bits) + 7) / 8, 1, row, level, threads,
+                         workspace, img.data))
+        return false;
+    img.colours = 1;
+    img.bitsPerComponent = bits;
+    img.palette = std::move(palette.rgb);
+    return true;
+}
+
 }  // namespace
 
 // An uncompressed one-strip 8-bit TIFF (the engine's colour page): its rows are used where they
@@ -102,6 +129,11 @@ bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads,
     auto row = [&](int y, uint8_t*) -> const uint8_t* {
         return base + rowBytes * static_cast<uint64_t>(y);
     };
+    if (rgb && TryIndexed(static_cast<int>(l.width), static_cast<int>(l.height), row, level,
+                          threads, workspace, img)) {
+        out = std::move(img);
+        return true;
+    }
     if (!CompressPngRows(static_cast<int>(l.height), static_cast<size_t>(rowBytes),
                          l.samplesPerPixel, row, level, threads, workspace, img.data))
         return false;
@@ -151,6 +183,10 @@ bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads,
                 imaging::RowToRgb(image, y, o);
                 return o;
             };
+            if (TryIndexed(image.width, image.height, row, level, threads, workspace, img)) {
+                out = std::move(img);
+                return true;
+            }
             break;
     }
     if (!CompressPngRows(image.height, rowBytes, bpp, row, level, threads, workspace, img.data)) {

@@ -40,17 +40,44 @@ inline __m128i PaethPredict16(__m128i a, __m128i b, __m128i c) {
 }
 #endif
 
-// Bytes of a filtered row that are not in all-zero runs of 8: flat colour filters to zeros,
-// which deflate takes cheaply; varied data costs several times more per byte.
-uint32_t BusyBytes(const uint8_t* filtered, size_t n) {
-    uint32_t busy = 0;
+// What a filtered row holds: the sum of its residuals' sizes (a signed byte each), how many are
+// zero, small (1 to 15 either way: noise, photographs) and large (edges of text and flat colour).
+struct Residuals {
+    uint64_t sum = 0;
+    uint32_t zero = 0, small = 0, large = 0;
+};
+Residuals CountResiduals(const uint8_t* filtered, size_t n) {
+    Residuals r;
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, filtered + i, 8);
-        busy += w != 0 ? 8 : 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), sixteen = _mm_set1_epi8(16);
+    __m128i sum = zero, zeros = zero, large = zero;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(filtered + i));
+        const __m128i size = _mm_min_epu8(v, _mm_sub_epi8(zero, v));
+        const __m128i isLarge = _mm_cmpeq_epi8(_mm_max_epu8(size, sixteen), size);
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(size, zero));
+        zeros =
+            _mm_add_epi64(zeros, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(v, zero), one), zero));
+        large = _mm_add_epi64(large, _mm_sad_epu8(_mm_and_si128(isLarge, one), zero));
     }
-    return busy + static_cast<uint32_t>(n - i);
+    auto total = [](__m128i v) {
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(v) +
+                                     _mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+    };
+    r.sum = total(sum);
+    r.zero = total(zeros);
+    r.large = total(large);
+    r.small = static_cast<uint32_t>(i) - r.zero - r.large;
+#endif
+    for (; i < n; ++i) {
+        const int v = std::abs(static_cast<int>(static_cast<int8_t>(filtered[i])));
+        r.sum += static_cast<uint64_t>(v);
+        r.zero += v == 0;
+        r.small += v != 0 && v < 16;
+        r.large += v >= 16;
+    }
+    return r;
 }
 
 // What compressing a piece costs, in tenths of the time deflate takes for a byte of a zero run,
@@ -65,20 +92,22 @@ PieceCosts CostsAt(int level) {
 }
 
 // Cuts between rows that give each of `pieces` pieces about the same work.
-std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, size_t stride, int pieces,
-                               int level) {
+std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, const std::vector<bool>& inRun,
+                               size_t stride, int pieces, int level) {
     std::vector<size_t> cuts;
     if (pieces < 2) return cuts;
     const PieceCosts c = CostsAt(level);
     uint64_t deflate = 0, walk = 0;
-    for (uint32_t b : busy) {
-        deflate += c.plain * stride + c.busy * b;
-        walk += c.walkPlain * stride + c.walkBusy * b;
+    for (size_t y = 0; y < busy.size(); ++y) {
+        if (inRun[y]) continue;
+        deflate += c.plain * stride + c.busy * busy[y];
+        walk += c.walkPlain * stride + c.walkBusy * busy[y];
     }
     const uint64_t k = static_cast<uint64_t>(pieces);
     const uint64_t target = (deflate + walk * (k - 1) / k) / k;
     uint64_t acc = 0;
     for (size_t y = 0; y + 1 < busy.size() && cuts.size() + 1 < k; ++y) {
+        if (inRun[y]) continue;
         acc += (c.plain + c.walkPlain) * stride + (c.busy + c.walkBusy) * uint64_t{busy[y]};
         if (acc >= target) {
             cuts.push_back(stride * (y + 1));
@@ -87,6 +116,9 @@ std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, size_t stride,
     }
     return cuts;
 }
+
+// Rows equal to the row above, this many or more in a row, are not worth a search.
+constexpr int kLongRun = 16;
 
 }  // namespace
 
@@ -110,6 +142,25 @@ void PaethFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bp
 #endif
     for (; i < n; ++i)
         out[i] = static_cast<uint8_t>(cur[i] - Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
+}
+
+void AverageFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out) {
+    size_t i = 0;
+    for (; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(cur[i] - prev[i] / 2);
+#ifdef __SSE2__
+    // The encoder knows every left neighbour beforehand, so sixteen samples go at once. pavgb
+    // rounds up; the filter rounds down, one less where the sum is odd.
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i - bpp));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+        const __m128i avg =
+            _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, avg));
+    }
+#endif
+    for (; i < n; ++i) out[i] = static_cast<uint8_t>(cur[i] - (cur[i - bpp] + prev[i]) / 2);
 }
 
 bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSource& row,
@@ -138,13 +189,16 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
     uint8_t* const filtered = workspace.data();
     const size_t bpp = static_cast<size_t>(bytesPerPixel);
     std::atomic<bool> ok{true};
+    std::atomic<uint64_t> noisyBytes{0};
     const bool started = imaging::ForEachBand(height, threads, [&](int first, int last) {
-        std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[2 * rowBytes]);
+        std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[3 * rowBytes]);
         if (!scratch) {
             ok = false;
             return;
         }
         uint8_t* spare[2] = {scratch.get(), scratch.get() + rowBytes};
+        uint8_t* const paeth = scratch.get() + 2 * rowBytes;
+        uint64_t noisy = 0;
         const uint8_t* prev;
         if (first == 0) {
             std::memset(spare[1], 0, rowBytes);
@@ -157,27 +211,77 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
             uint8_t* unused = prev == spare[0] ? spare[1] : spare[0];
             const uint8_t* cur = row(y, unused);
             uint8_t* o = filtered + stride * static_cast<size_t>(y);
-            o[0] = 4;  // Paeth
+            uint32_t& b = busy[static_cast<size_t>(y)];
             if (std::memcmp(cur, prev, rowBytes) == 0) {
                 // A row like the one above (blank paper, mostly) predicts itself exactly.
+                o[0] = 2;  // Up
                 std::memset(o + 1, 0, rowBytes);
-                busy[static_cast<size_t>(y)] = 0;
+                b = 0;
             } else {
-                PaethFilterRow(cur, prev, rowBytes, bpp, o + 1);
-                busy[static_cast<size_t>(y)] = BusyBytes(o + 1, rowBytes);
+                // The predictor with the smaller residuals, unless they are mostly edges: text
+                // and flat colour, whose repeated shapes deflate finds better in the pixels
+                // themselves, go unfiltered.
+                AverageFilterRow(cur, prev, rowBytes, bpp, o + 1);
+                const Residuals average = CountResiduals(o + 1, rowBytes);
+                // Edges twice as many as small residuals: text, whatever Paeth would leave.
+                Residuals paethed;
+                if (average.large < 2 * average.small + 1) {
+                    PaethFilterRow(cur, prev, rowBytes, bpp, paeth);
+                    paethed = CountResiduals(paeth, rowBytes);
+                } else {
+                    paethed.sum = UINT64_MAX;
+                }
+                const bool usePaeth = paethed.sum <= average.sum;
+                const Residuals& r = usePaeth ? paethed : average;
+                b = static_cast<uint32_t>(rowBytes) - r.zero;
+                if (r.large > 0 && r.large >= r.small) {
+                    o[0] = 0;  // None
+                    std::memcpy(o + 1, cur, rowBytes);
+                } else {
+                    o[0] = usePaeth ? 4 : 3;
+                    if (usePaeth) std::memcpy(o + 1, paeth, rowBytes);
+                    if (r.small * size_t{2} > rowBytes) noisy += rowBytes;
+                }
             }
             prev = cur;
         }
+        noisyBytes += noisy;
     });
     if (!started || !ok) return false;
 
-    // Photographs (much varied data) go one level lower: for them the higher level takes over
-    // half again the time for about 2% of size, while text pages gain about 8% from it.
-    uint64_t busyBytes = 0;
-    for (uint32_t b : busy) busyBytes += b;
-    if (level > 1 && busyBytes * 12 > total) --level;
-    return ZlibCompressInPieces(filtered, total, ChooseCuts(busy, stride, threads, level), level,
-                                out);
+    // Photographs (a quarter of the page or more) go to the fastest level: their filtered noise
+    // has few matches to find, and a slower search buys about 2% of size for twice the time.
+    if (level > 1 && noisyBytes * 4 > total) level = 1;
+
+    // Long runs of rows equal to the row above are written without a search; the rest is shared
+    // between the threads in pieces of about the same work.
+    std::vector<bool> inRun;
+    std::vector<Span> spans;
+    try {
+        inRun.assign(static_cast<size_t>(height), false);
+        for (int y = 0; y < height;) {
+            int end = y;
+            while (end < height && filtered[stride * static_cast<size_t>(end)] == 2) ++end;
+            if (end - y >= kLongRun) std::fill(inRun.begin() + y, inRun.begin() + end, true);
+            y = std::max(end, y + 1);
+        }
+        const std::vector<size_t> cuts = ChooseCuts(busy, inRun, stride, threads, level);
+        auto cut = cuts.begin();
+        for (int y = 0; y < height;) {
+            while (cut != cuts.end() && *cut <= stride * static_cast<size_t>(y)) ++cut;
+            const bool run = inRun[static_cast<size_t>(y)];
+            int end = y + 1;
+            while (end < height && inRun[static_cast<size_t>(end)] == run &&
+                   (run || cut == cuts.end() || *cut != stride * static_cast<size_t>(end)))
+                ++end;
+            spans.push_back(Span{stride * static_cast<size_t>(y), stride * static_cast<size_t>(end),
+                                 run ? stride : 0});
+            y = end;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return ZlibCompressSpans(filtered, total, spans, level, threads, out);
 }
 
 }  // namespace pdfimage

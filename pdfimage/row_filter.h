@@ -9,19 +9,23 @@
 
 namespace pdfimage {
 
-// The PNG Paeth filter of one row of `n` bytes, `bpp` bytes per pixel, given the row above
-// (`prev`, zeros for the first row). Writes n bytes to `out`, without the filter type byte.
+// The PNG Average and Paeth filters of one row of `n` bytes, `bpp` bytes per pixel, given the row
+// above (`prev`, zeros for the first row). Write n bytes to `out`, without the filter type byte.
+void AverageFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out);
 void PaethFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out);
 
 // Gives row y of the image: either a pointer to where it lies, or `scratch` (rowBytes long)
 // filled with it. Called from several threads at once.
 using RowSource = std::function<const uint8_t*(int y, uint8_t* scratch)>;
 
-// Compresses the image's rows, each Paeth-filtered, into one zlib stream. A large image is
-// filtered by `threads` threads and compressed in as many pieces, cut where the work is shared
-// evenly. An image with much varied data (over a twelfth, as a photograph) is compressed a level
-// below `level`. The filtered rows are kept in `workspace`: given the same vector image after
-// image, its memory is reused. False when memory is short or the sizes are not sensible.
+// Compresses the image's rows into one zlib stream: a row equal to the one above as Up (zeros), a
+// row whose residuals are mostly edges (text, flat colour, indices) unfiltered, any other row with
+// whichever of Average and Paeth leaves the smaller residuals. Long runs of rows equal to the one
+// above are written without a search; the rest is filtered by `threads` threads and compressed in
+// pieces that share the work evenly. An image whose rows are a quarter or more of small residuals
+// (a photograph, noise) is compressed at level 1. The filtered rows are kept in `workspace`: given
+// the same vector image after image, its memory is reused. False when memory is short or the
+// sizes are not sensible.
 bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSource& row,
                      int level, int threads, std::vector<uint8_t>& workspace,
                      std::vector<uint8_t>& out);

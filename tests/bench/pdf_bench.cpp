@@ -8,6 +8,7 @@
 // a second line (load, resize, temporary image, add to the PDF, save).
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
     const bool colour = mode.rfind("colour", 0) == 0;
     const int resolution = mode.find("75") != std::string::npos ? 75 : 300;
     const std::filesystem::path temp =
-        std::filesystem::temp_directory_path() / "pdf_bench_page.tif";
+        std::filesystem::temp_directory_path() /
+        ("pdf_bench_page_" + std::to_string(getpid()) + ".tif");  // runs side by side stay apart
 
     double stage[5] = {};
     auto lap = std::chrono::steady_clock::now();

@@ -9,9 +9,11 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <sstream>
 
 #include "imaging/imaging_engine.h"
@@ -267,7 +269,7 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
                                 testimg::MakeBmp(
                                     s, [](int x, int y) { return (x / 8 + y / 8) % 4; }, nullptr));
          },
-         W, H, "rgb", "8", "image", false,
+         W, H, "index", "2", "image", false,
          [](int x, int y) {
              const Rgb pal[] = {{255, 0, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}};
              return pal[(x / 8 + y / 8) % 4];
@@ -316,6 +318,214 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
             }
         EXPECT_EQ(wrong, 0) << "pixels that differ from the source";
     }
+}
+
+// Pages of the kinds people print, small: few colours (text, a screenshot, a grey scan, a blank
+// page) are stored indexed, many (a photograph) as RGB, and either way pdfimages gives back the
+// source exactly.
+uint32_t Noise(int x, int y) {
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+Rgb Mix(Rgb ink, Rgb paper, int coverage) {  // coverage 0 to 16, as 4 x 4 anti-aliasing gives
+    auto m = [&](uint8_t a, uint8_t b) {
+        return uint8_t((a * coverage + b * (16 - coverage)) / 16);
+    };
+    return Rgb{m(ink.r, paper.r), m(ink.g, paper.g), m(ink.b, paper.b)};
+}
+// Lines of glyph-like ink with anti-aliased edges; every fourth line a blue heading.
+Rgb TextOn(int x, int y, Rgb paper) {
+    const int line = y / 24, row = y % 24, col = x % 10;
+    if (row < 4 || row > 18 || col > 7 || (x / 10 + line) % 7 == 0) return paper;
+    const Rgb ink = line % 4 == 0 ? Rgb{26, 79, 156} : Rgb{0, 0, 0};
+    return Mix(ink, paper, std::min(16, (col * 5 + row * 3) % 17 + 4));
+}
+Rgb KindText(int x, int y) {
+    return TextOn(x, y, {255, 255, 255});
+}
+Rgb KindScreenshot(int x, int y) {
+    if (y < 20) return x > 280 ? Rgb{232, 17, 35} : TextOn(x, y + 4, {43, 87, 154});
+    if (x < 60) return TextOn(x, y, {232, 232, 232});
+    if (y > 150) {  // a bar chart
+        const Rgb bars[] = {{68, 114, 196}, {237, 125, 49}, {165, 165, 165}, {255, 192, 0}};
+        return (x - 60) % 30 < 20 && y > 240 - (x * 7) % 80 ? bars[(x - 60) / 30 % 4]
+                                                            : Rgb{255, 255, 255};
+    }
+    return TextOn(x, y, y / 24 % 2 ? Rgb{221, 230, 244} : Rgb{255, 255, 255});
+}
+Rgb KindPhoto(int x, int y) {
+    const int n = int(Noise(x, y) % 9) - 4;
+    auto c = [&](int v) { return uint8_t(std::clamp(v + n, 0, 255)); };
+    return Rgb{c(x * 200 / 300 + 30), c(y * 220 / 240), c(128 + (x - y) / 3)};
+}
+Rgb KindMixed(int x, int y) {
+    return y < 100 ? KindPhoto(x, y) : KindText(x, y);
+}
+Rgb KindGreyScan(int x, int y) {
+    const Rgb t = TextOn(x, y, {215, 215, 215});
+    const uint8_t v = uint8_t(std::clamp(int(t.r) + int(Noise(x, y) % 41) - 20, 0, 255));
+    return Rgb{v, v, v};
+}
+Rgb KindBlank(int, int y) {
+    return y == 12 ? Rgb{153, 153, 153} : Rgb{255, 255, 255};
+}
+Rgb KindThreeColours(int x, int y) {
+    const Rgb c[] = {{255, 255, 255}, {200, 30, 30}, {20, 20, 20}};
+    return c[(x / 8 + y / 8) % 3];
+}
+Rgb KindTwelveColours(int x, int y) {
+    return testimg::Pattern((x / 8 + y / 8) % 12, 1);
+}
+
+// The RGB triples of the first image's /Indexed colour space, read with qpdf.
+std::string PaletteOf(const fs::path& pdf, const std::string& password) {
+    QPDF q;
+    q.processFile(pdf.string().c_str(), password.c_str());
+    QPDFObjectHandle images = QPDFPageDocumentHelper(q)
+                                  .getAllPages()
+                                  .at(0)
+                                  .getAttribute("/Resources", false)
+                                  .getKey("/XObject");
+    for (const std::string& key : images.getKeys()) {
+        QPDFObjectHandle cs = images.getKey(key).getDict().getKey("/ColorSpace");
+        if (cs.isArray() && cs.getArrayNItems() == 4) return cs.getArrayItem(3).getStringValue();
+    }
+    return {};
+}
+
+// The first image of page 1 as pdfimages extracts it, as RGB: a PPM, or for 1 bit a PBM of the
+// indices as they are stored, looked up here in the image's palette.
+std::vector<uint8_t> Extract(const fs::path& pdf, const fs::path& dir, int w, int h,
+                             const std::string& password = "") {
+    const fs::path base = dir / "extracted";
+    fs::remove(base.string() + "-000.ppm");
+    fs::remove(base.string() + "-000.pbm");
+    Shell("pdfimages -f 1 -l 1 -upw '" + password + "' " + Q(pdf) + " " + Q(base));
+    const std::string size = std::to_string(w) + " " + std::to_string(h) + "\n";
+    auto body = [](const std::vector<uint8_t>& file, const std::string& header, size_t bytes) {
+        if (file.size() != header.size() + bytes ||
+            !std::equal(header.begin(), header.end(), file.begin()))
+            return std::vector<uint8_t>{};
+        return std::vector<uint8_t>(file.begin() + ptrdiff_t(header.size()), file.end());
+    };
+    if (fs::exists(base.string() + "-000.ppm"))
+        return body(testimg::ReadFile(base.string() + "-000.ppm"), "P6\n" + size + "255\n",
+                    size_t(w) * h * 3);
+    const size_t rowBytes = (size_t(w) + 7) / 8;
+    const std::vector<uint8_t> bits =
+        body(testimg::ReadFile(base.string() + "-000.pbm"), "P4\n" + size, rowBytes * h);
+    const std::string palette = PaletteOf(pdf, password);
+    if (bits.empty() || palette.size() != 6) return {};
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int index = bits[rowBytes * y + x / 8] >> (7 - x % 8) & 1;
+            rgb.insert(rgb.end(), palette.begin() + 3 * index, palette.begin() + 3 * index + 3);
+        }
+    return rgb;
+}
+
+TEST(PdfLibrary, ColourPagesOfAtMost256ColoursAreIndexedAndEveryPixelKeepsItsColour) {
+    testimg::TempDir dir;
+    const int W = 300, H = 240;
+    const struct Kind {
+        const char* what;
+        Rgb (*colour)(int, int);
+        bool viaEngine;  // the engine's temporary TIFF, or the bitmap itself
+        const char* pdfimagesColour;
+        const char* bpc;
+    } kinds[] = {
+        {"typeset text", KindText, true, "index", "8"},
+        {"screenshot", KindScreenshot, true, "index", "8"},
+        {"photograph", KindPhoto, true, "rgb", "8"},
+        {"photograph and text", KindMixed, true, "rgb", "8"},
+        {"grey scan", KindGreyScan, true, "index", "8"},
+        {"almost blank", KindBlank, true, "index", "1"},
+        {"three colours", KindThreeColours, false, "index", "2"},
+        {"twelve colours", KindTwelveColours, true, "index", "4"},
+    };
+    auto saved = [&](const Kind& k) {
+        return dir.path / ("kind" + std::to_string(&k - kinds) + ".pdf");
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        const fs::path bmp = dir.path / "page.bmp", tif = dir.path / "page.tif";
+        testimg::BmpLayout s{24, W, H, false, false, 40, {}};
+        testimg::WriteFile(bmp, testimg::MakeBmp(s, nullptr, k.colour));
+        if (k.viaEngine) {
+            CLead lead;
+            ASSERT_EQ(lead.LoadImageFile(bmp.wstring(), 0, 0, 1), 0);
+            lead.SetXResolution(300);
+            lead.SetYResolution(300);
+            lead.SaveImageFile(tif.wstring(), 6, 24, 0, 0);
+        }
+        PdfLibrary pdf;
+        MakeOnePage(pdf, k.viaEngine ? tif : bmp, W, H, 300, saved(k));
+    }
+    START_READERS();
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        const fs::path out = saved(k);
+        ExpectQpdfCheck(out);
+        const std::vector<std::string> row = FirstImageRow(out);
+        ASSERT_GE(row.size(), 9u);
+        EXPECT_EQ(row[5], k.pdfimagesColour);
+        EXPECT_EQ(row[7], k.bpc);
+        const std::vector<uint8_t> got = Extract(out, dir.path, W, H);
+        ASSERT_EQ(got.size(), size_t(W) * H * 3) << "pdfimages gave no " << W << "x" << H << " PPM";
+        const std::vector<uint8_t> rendered =
+            Render(out, dir.path, (2550 - W) / 2, (3300 - H) / 2, W, H);
+        ASSERT_EQ(rendered.size(), got.size());
+        int wrong = 0, renderedWrong = 0, uniform = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const Rgb want = k.colour(x, y);
+                const uint8_t* p = &got[(size_t(y) * W + x) * 3];
+                if (!(Rgb{p[0], p[1], p[2]} == want) && wrong++ == 0)
+                    ADD_FAILURE() << "extracted pixel " << x << "," << y << " differs";
+                // Rendered, a pixel keeps its colour wherever its neighbours share it.
+                bool same = x > 0 && y > 0 && x + 1 < W && y + 1 < H;
+                for (int dy = -1; same && dy <= 1; ++dy)
+                    for (int dx = -1; same && dx <= 1; ++dx)
+                        same = k.colour(x + dx, y + dy) == want;
+                if (!same) continue;
+                ++uniform;
+                const uint8_t* r = &rendered[(size_t(y) * W + x) * 3];
+                if (!(Rgb{r[0], r[1], r[2]} == want) && renderedWrong++ == 0)
+                    ADD_FAILURE() << "rendered pixel " << x << "," << y << " is " << int(r[0])
+                                  << " " << int(r[1]) << " " << int(r[2]) << " instead of "
+                                  << int(want.r) << " " << int(want.g) << " " << int(want.b);
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(renderedWrong, 0) << "of " << uniform << " pixels amid their own colour";
+    }
+}
+
+TEST(PdfLibrary, AnIndexedPageKeepsItsColoursWhenEncrypted) {
+    // The palette is a string of the image's dictionary: encrypted with the document, and
+    // decrypted by the reader, as any string.
+    testimg::TempDir dir;
+    const int W = 300, H = 240;
+    const fs::path bmp = dir.path / "text.bmp", out = dir.path / "secret.pdf";
+    testimg::WriteFile(bmp, testimg::MakeBmp({24, W, H, false, false, 40, {}}, nullptr, KindText));
+    PdfLibrary pdf;
+    pdf.NewDocument();
+    ASSERT_GT(pdf.AddImageFromFile(bmp, 1), 0) << pdf.LastError();
+    pdf.DrawImage(10, 10, 110, 90);
+    ASSERT_EQ(
+        pdf.Encrypt("secret", "secret", 1, PdfLibrary::PermissionValue(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+    ASSERT_EQ(pdf.SaveToFile(out), 1) << pdf.LastError();
+    START_READERS();
+    ExpectQpdfCheck(out, "secret");
+    const std::vector<uint8_t> got = Extract(out, dir.path, W, H, "secret");
+    ASSERT_EQ(got.size(), size_t(W) * H * 3);
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            wrong += !(Rgb{got[(size_t(y) * W + x) * 3], got[(size_t(y) * W + x) * 3 + 1],
+                           got[(size_t(y) * W + x) * 3 + 2]} == KindText(x, y));
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(PdfLibrary, AnImageTwiceThePaperIsDrawnCentredWithEqualOverhangs) {
@@ -418,6 +628,8 @@ TEST(PdfLibrary, PasswordTestAnswersWrongNotEncryptedUnsupportedOrAccepted) {
         ASSERT_EQ(pdf.SaveToFile(plain), 1);
     }
     MakeEncrypted(locked, dir.path, 1, "user-pw", "owner-pw");
+    const fs::path accented = dir.path / "accented.pdf";
+    MakeEncrypted(accented, dir.path, 0, u8"us\u00E9r", u8"\u00F6wner");
     const fs::path fixtures = fs::path(PDF_FIXTURES);
     struct Case {
         fs::path file;
@@ -430,6 +642,10 @@ TEST(PdfLibrary, PasswordTestAnswersWrongNotEncryptedUnsupportedOrAccepted) {
         {locked, "wrong", 0},
         {locked, "user-pw", 1},
         {locked, "owner-pw", 2},
+        {accented, u8"us\u00E9r", 1},  // as typed: UTF-8
+        {accented, u8"\u00F6wner", 2},
+        {accented, "\xF6wner", 2},  // as stored: PDFDocEncoding
+        {accented, "user", 0},
         {fixtures / "pubsec.pdf", "", 4},
         {fixtures / "pubsec.pdf", "x", 4},
         {fixtures / "unknown-filter.pdf", "x", 4},
@@ -589,6 +805,69 @@ TEST(PdfLibrary, DocumentsBuiltSideBySideStaySeparate) {
     EXPECT_EQ(pdf.AddImageFromFile(bmp, 1), 0);  // no document: a failure, not a crash
     START_READERS();
     for (int doc : {a, b}) ExpectQpdfCheck(saved(doc));
+}
+
+// Title, Producer and CreationDate, read back in process; a file appended to keeps its Title, and
+// an encrypted file's information opens with its password.
+TEST(PdfLibrary, DocumentInformationCarriesTitleProducerAndCreationDate) {
+    testimg::TempDir dir;
+    struct Info {
+        std::string title, producer, created;
+        bool hasTitle = false;
+    };
+    auto read = [](const fs::path& file, const char* password = nullptr) {
+        QPDF q;
+        q.processFile(file.string().c_str(), password);
+        QPDFObjectHandle info = q.getTrailer().getKey("/Info");
+        Info out;
+        out.hasTitle = info.hasKey("/Title");
+        if (out.hasTitle) out.title = info.getKey("/Title").getUTF8Value();
+        out.producer = info.getKey("/Producer").getUTF8Value();
+        out.created = info.getKey("/CreationDate").getUTF8Value();
+        return out;
+    };
+    const std::regex pdfDate(R"(D:\d{14}(Z|[+-]\d\d'\d\d'?))");
+
+    PdfLibrary pdf;
+    EXPECT_EQ(pdf.SetDocumentInfo("Title", "Producer"), 0);  // no document
+    const fs::path named = dir.path / "named.pdf", locked = dir.path / "locked.pdf",
+                   merged = dir.path / "merged.pdf", untitled = dir.path / "untitled.pdf";
+    const std::string title = u8"Quartalsbericht \u00FC \u5831\u544A";
+    const int handle = pdf.NewDocument();
+    ASSERT_EQ(pdf.SetDocumentInfo(title, "Pellacor 1.0.0"), 1) << pdf.LastError();
+    ASSERT_EQ(pdf.SaveToFile(named), 1);
+    pdf.Encrypt("pw", "pw", 1, PdfLibrary::PermissionValue(1, 1, 1, 1, 1, 1, 1, 1));
+    ASSERT_EQ(pdf.SaveToFile(locked), 1);
+    pdf.ReleaseDocument(handle);
+    pdf.NewDocument();
+    ASSERT_EQ(pdf.SetDocumentInfo("", "Pellacor"), 1);
+    ASSERT_EQ(pdf.SaveToFile(untitled), 1);
+
+    Info info = read(named);
+    EXPECT_EQ(info.title, title);
+    EXPECT_EQ(info.producer, "Pellacor 1.0.0");
+    EXPECT_TRUE(std::regex_match(info.created, pdfDate)) << info.created;
+    info = read(locked, "pw");
+    EXPECT_EQ(info.title, title);
+    EXPECT_EQ(info.producer, "Pellacor 1.0.0");
+    EXPECT_FALSE(read(untitled).hasTitle);
+
+    // The end of an appending job: the loaded file keeps its Title, the rest is ours.
+    const int fresh = pdf.NewDocument();
+    ASSERT_EQ(pdf.LoadFromFile(locked), 1);
+    ASSERT_EQ(pdf.TestPassword("pw"), 2);
+    pdf.RemoveEncryption();
+    ASSERT_EQ(pdf.AppendDocument(fresh), 1);
+    ASSERT_EQ(pdf.SetDocumentInfo("New job", "Pellacor 2.0"), 1) << pdf.LastError();
+    ASSERT_EQ(pdf.SaveToFile(merged), 1);
+    info = read(merged);
+    EXPECT_EQ(info.title, title);
+    EXPECT_EQ(info.producer, "Pellacor 2.0");
+    START_READERS();
+    ExpectQpdfCheck(merged);
+    const std::string pdfinfo = Squeeze(Shell("pdfinfo " + Q(named)));
+    EXPECT_NE(pdfinfo.find("Producer: Pellacor 1.0.0"), std::string::npos) << pdfinfo;
+    EXPECT_NE(pdfinfo.find("Title: " + title), std::string::npos) << pdfinfo;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The destination dialog outside a print job, for eyes and for timing. Not a test.
 //   destination-demo bench [RUNS]          medians of Create to visible and of UM_SILENTRUN to
 //                                          an accepted destination
-//   destination-demo show STATE [SECONDS]  shows the dialog: fresh, password, imaging or about
+//   destination-demo show STATE [SECONDS]  shows the dialog: fresh, password, imaging (two pages
+//                                          of a job imaged) or about
 #include <windows.h>
 
 #include <algorithm>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "common/pipe_packet.h"
 #include "framework/win_app.h"
 #include "framework/wnd.h"
 #include "pdf/pellacor_dlg.h"
+#include "tests/imaging/test_images.h"
 
 namespace {
 
@@ -114,9 +117,27 @@ private:
             ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             // Over the dialog once it has been drawn.
             if (state == L"about") ::SetTimer(hwnd, 1, 1000, &OpenAbout);
+            if (state == L"imaging") ImagePages(2);
         }
         ::SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, &Quit);
         return TRUE;
+    }
+
+    // Pages of a job, as the driver would hand them over: the progress shows the last one.
+    void ImagePages(int count) {
+        PipePacket packet{};
+        WritePacketString(packet.formName, u"Letter");
+        for (int page = 1; page <= count; ++page) {
+            testimg::BmpLayout layout;
+            layout.width = 850;
+            layout.height = 1100;
+            const std::wstring file =
+                TempFolder() + L"destination-demo-page" + std::to_wstring(page) + L".bmp";
+            testimg::WriteFile(file, testimg::MakeBmp(layout, nullptr, &testimg::Pattern));
+            dialog_->SetDialogState(CPellacorDlg::kWaiting);
+            dialog_->ImagePage(file, packet);
+            ::DeleteFileW(file.c_str());
+        }
     }
 
     static void CALLBACK Quit(HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(0); }

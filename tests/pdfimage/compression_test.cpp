@@ -89,6 +89,51 @@ TEST(Deflate, PiecesCompressedApartJoinIntoOneStream) {
         << "cuts must lie inside";
 }
 
+TEST(Deflate, RowsOfZerosWrittenWithoutASearchJoinTheSearchedPieces) {
+    // Widths around deflate's longest copy (258), rows of one byte, and a first byte that is zero
+    // itself; the rows stand first, between searched pieces, last, or alone.
+    const std::vector<uint8_t> mixed = Mixed(300000, 3);
+    for (size_t stride : {1, 2, 3, 4, 5, 259, 260, 261, 262, 263, 517, 7651, 40000}) {
+        for (uint8_t first : {2, 0}) {
+            SCOPED_TRACE(testing::Message() << "rows of " << stride << " starting " << int(first));
+            std::vector<uint8_t> rows(stride * 7, 0);
+            for (size_t at = 0; at < rows.size(); at += stride) rows[at] = first;
+            const struct {
+                const char* what;
+                std::vector<int> layout;  // 0: rows, 1: searched
+            } layouts[] = {{"rows alone", {0}},
+                           {"first", {0, 1}},
+                           {"between", {1, 0, 1, 0, 1}},
+                           {"last", {1, 0}},
+                           {"twice", {0, 0}}};
+            for (const auto& l : layouts) {
+                SCOPED_TRACE(l.what);
+                std::vector<uint8_t> data;
+                std::vector<pdfimage::Span> spans;
+                for (int part : l.layout) {
+                    const std::vector<uint8_t>& add = part == 0 ? rows : mixed;
+                    spans.push_back(
+                        {data.size(), data.size() + add.size(), part == 0 ? stride : 0});
+                    data.insert(data.end(), add.begin(), add.end());
+                }
+                std::vector<uint8_t> z;
+                ASSERT_TRUE(pdfimage::ZlibCompressSpans(data.data(), data.size(), spans, 6, 2, z));
+                EXPECT_EQ(Inflate(z, data.size()), data);
+                if (l.layout.size() == 1) {
+                    EXPECT_LT(z.size(), 100 + rows.size() / 20) << "a few bits a row";
+                }
+            }
+        }
+    }
+    std::vector<uint8_t> notZeros(30, 0), z;
+    notZeros[17] = 1;
+    EXPECT_FALSE(pdfimage::ZlibCompressSpans(notZeros.data(), 30, {{0, 30, 10}}, 6, 1, z))
+        << "rows that are not zeros after their first byte";
+    EXPECT_FALSE(
+        pdfimage::ZlibCompressSpans(notZeros.data(), 30, {{0, 12, 0}, {15, 30, 0}}, 6, 1, z))
+        << "spans with a gap";
+}
+
 // Reverses PNG filtering (any filter type) as a PDF reader does, one row after another.
 std::vector<uint8_t> Unfilter(const std::vector<uint8_t>& f, size_t rowBytes, size_t bpp,
                               int height) {
