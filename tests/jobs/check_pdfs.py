@@ -7,7 +7,8 @@ Each line of expect.txt names one PDF and what must hold for it, as key=value wo
   file=NAME         the PDF, in FOLDER
   pages=N           page count
   size=WxH[,...]    page sizes in points, one for every page or one per page
-  image=WxH         every image's pixels; bpc=B bits per component; ppi=P resolution
+  image=WxH         every image's pixels; color=SPACE its colour space as pdfimages names it
+                    (rgb, gray, index); bpc=B bits per component; ppi=P resolution
   extent=WxH        the picture's size on paper in points, measured on the rendered page
   colours=RRGGBB,.. the colour at the centre of each page, in page order; a page's corner is white
   password=PW       opens only with PW; encrypt=R the security handler's revision (2: 40-bit RC4,
@@ -94,7 +95,7 @@ def check(folder, line):
             if not (close(float(w), ew, 1) and close(float(h), eh, 1)):
                 fail(name, "page %d is %s x %s pts, not %s" % (n + 1, w.strip(), h.strip(), sizes[n]))
 
-    if {"image", "bpc", "ppi"} & want.keys():
+    if {"image", "color", "bpc", "ppi"} & want.keys():
         rows = run("pdfimages", *upw, "-list", path).stdout.decode().splitlines()[2:]
         if len(rows) != pages:
             fail(name, "%d images on %d pages" % (len(rows), pages))
@@ -102,6 +103,8 @@ def check(folder, line):
             cols = row.split()
             if "image" in want and "%sx%s" % (cols[3], cols[4]) != want["image"]:
                 fail(name, "image of %sx%s pixels, not %s" % (cols[3], cols[4], want["image"]))
+            if "color" in want and cols[5] != want["color"]:
+                fail(name, "image in %s, not %s" % (cols[5], want["color"]))
             if "bpc" in want and cols[7] != want["bpc"]:
                 fail(name, "image of %s bits per component, not %s" % (cols[7], want["bpc"]))
             if "ppi" in want and not close(float(cols[12]), float(want["ppi"]), 1):

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -60,16 +61,23 @@ protected:
         std::fclose(file);
     }
 
-    // A page file of one colour, as the driver writes it.
+    // A page file as the driver writes it: `colour` with a fine grain of thousands of shades
+    // around it, so that it stays a full-colour picture and its average is `colour`.
     std::wstring Page(const std::wstring& name, Rgb colour, int width = kPageWidth,
                       int height = kPageHeight) {
         std::wstring path = scratch_.File(name + L".bmp");
         testimg::BmpLayout layout;
         layout.width = width;
         layout.height = height;
-        testimg::WriteFile(
-            path, testimg::MakeBmp(
-                      layout, [](int, int) { return 0; }, [colour](int, int) { return colour; }));
+        auto shade = [](int base, int offset) {
+            return static_cast<uint8_t>(std::min(255, std::max(0, base + offset)));
+        };
+        auto grain = [colour, shade](int x, int y) {
+            return Rgb{shade(colour.r, x % 16 - 8), shade(colour.g, y % 16 - 8),
+                       shade(colour.b, (x / 16 + y / 16) % 8 - 4)};
+        };
+        testimg::WriteFile(path, testimg::MakeBmp(
+                                     layout, [](int, int) { return 0; }, grain));
         return path;
     }
 
@@ -88,7 +96,7 @@ TEST_F(PdfJobs, ColourAt300Dpi) {
     EXPECT_EQ(driver.Page(id, Page(L"b", kBlue)), CMD_ADD_PAGE);
     driver.End(id);
     Expect(L"colour300.pdf",
-           "pages=2 size=612x792 image=600x440 bpc=8 ppi=300 extent=144x105.6 "
+           "pages=2 size=612x792 image=600x440 color=rgb bpc=8 ppi=300 extent=144x105.6 "
            "colours=" +
                Hex(kRed) + "," + Hex(kBlue));
 }
@@ -100,7 +108,7 @@ TEST_F(PdfJobs, BlackAndWhiteFromTheDriversColourMode) {
     ASSERT_NE(id, 0);
     EXPECT_EQ(driver.Page(id, Page(L"a", Rgb{0, 0, 0})), CMD_ADD_PAGE);
     driver.End(id);
-    Expect(L"mono.pdf", "pages=1 image=600x440 bpc=1 ppi=300 colours=000000");
+    Expect(L"mono.pdf", "pages=1 image=600x440 color=gray bpc=1 ppi=300 colours=000000");
 }
 
 TEST_F(PdfJobs, PaperFromTheFormNameAndOrientation) {
