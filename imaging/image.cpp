@@ -171,6 +171,7 @@ bool DownscaleQuarter(const Image& source, bool toGray, Image& target, int threa
     const bool colourIn = Channels(source.format) == 3;
     const bool colourOut = colourIn && !toGray;
     Image out;
+    out.storage.swap(target.storage);  // the target's memory, when it has some, is used again
     if (!out.Allocate(colourOut ? PixelFormat::Rgb24 : PixelFormat::Gray8, tw, th)) return false;
     out.xResolution = source.xResolution / 4;
     out.yResolution = source.yResolution / 4;
@@ -256,6 +257,7 @@ bool ResampleArea(const Image& source, int width, int height, bool toGray, Image
         return DownscaleQuarter(source, toGray, target, threads);
     const bool colour = Channels(source.format) == 3 && !toGray;
     Image out;
+    out.storage.swap(target.storage);  // the target's memory, when it has some, is used again
     if (!out.Allocate(colour ? PixelFormat::Rgb24 : PixelFormat::Gray8, width, height))
         return false;
     out.xResolution = source.xResolution * width / source.width;

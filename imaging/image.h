@@ -59,7 +59,7 @@ void RowToBits(const Image& image, int y, unsigned threshold, uint8_t* out);
 // the (up to) 4 x 4 source pixels it covers; the last column and row average the pixels that
 // remain. Colour stays colour (Rgb24), a grey or 1-bit image becomes Gray8. `toGray` asks for
 // Gray8 whatever the source. Large images are shared between up to `threads` threads. False when
-// the source is empty or memory is short.
+// the source is empty or memory is short. The target's memory is used for the result.
 bool DownscaleQuarter(const Image& source, bool toGray, Image& target, int threads = 1);
 
 // Area-averaging resample to any smaller or equal size (the general case of the above).

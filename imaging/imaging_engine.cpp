@@ -22,6 +22,8 @@ bool ImagingEngine::Load(const std::filesystem::path& path, int bitsPerPixel, st
     // The last page's memory takes the next page file: pages are alike, so no new memory is
     // touched page after page. A failed load leaves no image.
     std::vector<uint8_t> file = std::move(image_.storage);
+    // After a downscale the full page's memory waits in spare_.
+    if (spare_.capacity() > file.capacity()) file.swap(spare_);
     image_ = Image();
     // A page file is its pixels and a little more; the pixel limit bounds what is read.
     if (!fileio::ReadAll(path, kMaxPixelBytes + (uint64_t{1} << 20), file, error, PageThreads()))
@@ -43,7 +45,11 @@ bool ImagingEngine::Resize(int width, int height, std::string& error) {
         error = "bad size";
         return false;
     }
+    // The last downscaled page's memory takes this one, and the full page's memory is kept for
+    // the next load: large blocks that are freed go back to the system and cost page faults
+    // when taken again, on every page (under Wine even more than natively).
     Image out;
+    out.storage = std::move(spare_);
     const double xr = image_.xResolution, yr = image_.yResolution;
     if (!ResampleArea(image_, width, height, bilevel_, out, PageThreads())) {
         error = "cannot resize";
@@ -52,6 +58,7 @@ bool ImagingEngine::Resize(int width, int height, std::string& error) {
     out.xResolution = xr * width / image_.width;
     out.yResolution = yr * height / image_.height;
     downscaled_ = downscaled_ || width < image_.width || height < image_.height;
+    spare_ = std::move(image_.storage);
     image_ = std::move(out);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "imaging/image.h"
 
@@ -47,6 +48,7 @@ public:
 
 private:
     Image image_;
+    std::vector<uint8_t> spare_;  // memory of the image before the last resize
     bool bilevel_ = false;
     bool downscaled_ = false;
 };

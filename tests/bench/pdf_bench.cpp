@@ -6,9 +6,14 @@
 //   MODE: colour300, bw300, colour75, bw75
 // Prints: mode pages wall_s cpu_s peak_rss_kB bytes; with --stages, the wall time of each step on
 // a second line (load, resize, temporary image, add to the PDF, save).
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +27,23 @@
 
 namespace {
 
+#ifdef _WIN32
+// The same figures from the Windows build, run under Wine beside the native one.
+double CpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) {
+        return ((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+long PeakRssKb() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+}
+#else
 double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -34,6 +56,7 @@ long PeakRssKb() {
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
+#endif
 
 }  // namespace
 
