@@ -109,7 +109,10 @@ int32_t EndDocument(CMainFrame& frame, const PipePacket& packet) {
     // Out of the list before the end runs: a repeated end finds no job.
     QueuedJob job = std::move(*entry);
     jobs.erase(entry);
-    const int32_t result = job.dialog->FinishDocument() ? 1 : 0;
+    // A PDF saved to disk succeeded as well, though FinishDocument answers 1 only for e-mail:
+    // the reply then tells a driver a saved document from a failed one.
+    const BOOL mailed = job.dialog->FinishDocument();
+    const int32_t result = mailed || job.dialog->delivered() ? 1 : 0;
     DestroyDialogWindow(*job.dialog);
     return result;
 }

@@ -53,6 +53,9 @@ public:
     // released, its temporary image deleted; after a delivery the window is destroyed, after an
     // error it is left to the caller.
     BOOL FinishDocument();
+    // Whether the last FinishDocument saved the PDF to its file or handed it to e-mail: the
+    // driver's end-of-document reply says so, a saved file included.
+    bool delivered() const { return delivered_; }
 
     // The job's choices and state, as the job queue and page imaging read them.
     const std::wstring& fileName() const { return fileName_; }
@@ -147,6 +150,7 @@ private:
     BYTE busy_ = 0;
     BYTE silentMode_ = 0;
     BYTE overwriteConfirmed_ = 0;
+    bool delivered_ = false;
     int32_t pageNumber_ = 1;
     int32_t documentHandle_ = 0;
     int32_t appendHandle_ = 0;  // the file appended to, while loaded and not yet merged

@@ -223,6 +223,7 @@ BOOL CPellacorDlg::Deliver() {
         const output_path::PathParts parts = output_path::SplitPath(outputPath_);
         const std::wstring folder = parts.drive + parts.directory;
         if (!folder.empty()) settings::Write(settings::kRecentPath, folder);
+        delivered_ = true;
         return FALSE;
     }
     ShowProgress(fw::LoadResString(IDS_SENDING_MAIL));
@@ -239,6 +240,7 @@ BOOL CPellacorDlg::Deliver() {
         AfxMessageBox(IDS_SAVE_ERROR);
         return FALSE;
     }
+    delivered_ = true;
     return TRUE;
 }
 

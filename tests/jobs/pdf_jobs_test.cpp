@@ -94,7 +94,7 @@ TEST_F(PdfJobs, ColourAt300Dpi) {
     ASSERT_NE(id, 0);
     EXPECT_EQ(driver.Page(id, Page(L"a", kRed)), CMD_ADD_PAGE);
     EXPECT_EQ(driver.Page(id, Page(L"b", kBlue)), CMD_ADD_PAGE);
-    driver.End(id);
+    EXPECT_EQ(driver.End(id), CMD_ENDDOC) << "a saved PDF is a finished job";
     Expect(L"colour300.pdf",
            "pages=2 size=612x792 image=600x440 color=rgb bpc=8 ppi=300 extent=144x105.6 "
            "colours=" +

@@ -235,6 +235,7 @@ TEST_F(PageImaging, PagesTakeTheirFormAndOrientationAndTheDocumentItsName) {
         EXPECT_FALSE(Exists(page)) << "the driver's page file is deleted";
     }
     EXPECT_EQ(job->FinishDocument(), FALSE);
+    EXPECT_TRUE(job->delivered());
     EXPECT_EQ(job->m_hWnd, nullptr) << "the dialog's window is gone";
     EXPECT_FALSE(Exists(job->tempImagePath()));
 
@@ -489,6 +490,7 @@ TEST_F(PageImaging, AFailedJobLeavesNothingBehind) {
         } else {
             EXPECT_EQ(job->FinishDocument(), FALSE);
         }
+        EXPECT_FALSE(job->delivered());
         lock.reset();
         EXPECT_EQ(answerer.Texts(), std::vector<std::wstring>{c.message});
         EXPECT_FALSE(job->busy());
@@ -547,6 +549,7 @@ TEST_F(PageImaging, EmailModeHandsThePdfToTheMainWindowWhenMailIsThere) {
         ASSERT_TRUE(AddPage(*job, 100));
         MessageBoxAnswerer answerer;
         EXPECT_EQ(job->FinishDocument(), mail ? TRUE : FALSE);
+        EXPECT_EQ(job->delivered(), mail);
         MSG msg{};
         const bool posted =
             ::PeekMessageW(&msg, owner_.m_hWnd, UM_SENDMAIL, UM_SENDMAIL, PM_REMOVE) != FALSE;
