@@ -3,13 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <system_error>
-#include <thread>
 
 #ifdef _WIN32
 #include <io.h>  // _commit
 #else
 #include <unistd.h>  // fsync
 #endif
+
+#include "imaging/parallel.h"
 
 namespace fileio {
 
@@ -78,24 +79,18 @@ bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out,
     }
     // A large file is read in two halves at once: copying out of the file cache is quicker on two
     // cores.
-    size_t first = out.size();
-    bool secondOk = true;
-    std::thread second;
-    if (threads > 1 && out.size() >= (size_t{4} << 20)) {
-        first = out.size() / 2;
-        try {
-            second = std::thread([&] {
-                FilePtr g(Open(path, "rb"));
-                const size_t n = out.size() - first;
-                secondOk =
-                    g && Seek(g.get(), first) && std::fread(out.data() + first, 1, n, g.get()) == n;
-            });
-        } catch (const std::exception&) {
-            first = out.size();
+    const bool halves = threads > 1 && out.size() >= (size_t{4} << 20);
+    const size_t first = halves ? out.size() / 2 : out.size();
+    bool firstOk = true, secondOk = true;
+    imaging::RunInParallel(halves ? 2 : 1, [&](int half) {
+        if (half == 0) {
+            firstOk = first == 0 || std::fread(out.data(), 1, first, f.get()) == first;
+            return;
         }
-    }
-    const bool firstOk = first == 0 || std::fread(out.data(), 1, first, f.get()) == first;
-    if (second.joinable()) second.join();
+        FilePtr g(Open(path, "rb"));
+        const size_t n = out.size() - first;
+        secondOk = g && Seek(g.get(), first) && std::fread(out.data() + first, 1, n, g.get()) == n;
+    });
     if (!firstOk || !secondOk) {
         error = "file shorter than its size";
         return false;

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
+#include <functional>
 #include <thread>
-#include <vector>
 
 namespace imaging {
 
@@ -16,25 +15,25 @@ inline int PageThreads() {
     return n >= 2 ? 2 : 1;
 }
 
+// Calls job(0) .. job(threads - 1) at once: job(0) on the calling thread, the others on threads
+// that wait from call to call, since starting a thread costs about a millisecond (several under
+// Wine) and a page makes a dozen of these calls. When those threads are busy (a call from another
+// thread, or from inside a job) the call starts threads of its own; when no thread can be had, the
+// calling thread runs the remaining jobs itself. `job` must not throw.
+void RunInParallel(int threads, const std::function<void(int index)>& job);
+
 // Calls body(first, last) for `threads` bands of [0, count), the first on the calling thread.
-// `body` must not throw. False when a thread could not be started (the bands that did start have
-// finished by then, so the work is incomplete).
+// `body` must not throw. Every band is done when it returns (true: kept for callers that once
+// had to handle threads that could not be started).
 template <typename Body>
 bool ForEachBand(int count, int threads, const Body& body) {
     threads = std::max(1, std::min(threads, count));
-    std::vector<std::thread> workers;
-    bool started = true;
-    try {
-        workers.reserve(static_cast<size_t>(threads));
-        for (int i = 1; i < threads; ++i)
-            workers.emplace_back(body, static_cast<int>(int64_t{count} * i / threads),
-                                 static_cast<int>(int64_t{count} * (i + 1) / threads));
-    } catch (const std::exception&) {
-        started = false;
-    }
-    if (started && count > 0) body(0, static_cast<int>(int64_t{count} / threads));
-    for (std::thread& t : workers) t.join();
-    return started;
+    if (count <= 0) return true;
+    RunInParallel(threads, [&](int i) {
+        body(static_cast<int>(int64_t{count} * i / threads),
+             static_cast<int>(int64_t{count} * (i + 1) / threads));
+    });
+    return true;
 }
 
 }  // namespace imaging

@@ -7,8 +7,9 @@
 #include <atomic>
 #include <memory>
 #include <new>
-#include <thread>
 #include <utility>
+
+#include "imaging/parallel.h"
 
 namespace pdfimage {
 
@@ -297,18 +298,11 @@ bool ZlibCompressSpans(const uint8_t* data, size_t size, const std::vector<Span>
             }
         }
     };
-    std::vector<std::thread> workers;
     const size_t helpers =
         std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), std::max<size_t>(searched, 1)) -
         1;
-    try {
-        workers.reserve(helpers);
-        for (size_t i = 0; i < helpers; ++i) workers.emplace_back(work);
-    } catch (const std::exception&) {
-        // the threads that did start share the work with this one
-    }
-    work();
-    for (std::thread& t : workers) t.join();
+    // Each thread takes pieces until none is left.
+    imaging::RunInParallel(static_cast<int>(helpers) + 1, [&](int) { work(); });
 
     size_t total = 6;
     uLong adler = 1;
