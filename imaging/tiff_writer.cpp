@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "imaging/palette.h"
 #include "imaging/parallel.h"
 #include "imaging/tiff_stream.h"
 
@@ -94,12 +95,75 @@ bool WriteTiffG4(const Image& image, unsigned threshold, int threads, std::vecto
     return Finish(t, f, out, error);
 }
 
-bool WriteTiffRgbRaw(const Image& image, int threads, FILE* file, uint64_t& length,
-                     std::string& error) {
-    if (image.empty()) {
-        error = "no image";
+namespace {
+
+// Ends a TIFF written to a file; `length` receives the file's length.
+bool FinishFile(TiffPtr& t, TiffStream& f, uint64_t& length, std::string& error) {
+    const bool ok = TIFFWriteDirectory(t.get()) != 0;
+    t.reset();
+    if (!ok || !f.error.empty() || f.failed) {
+        error = f.error.empty() ? "TIFF not written" : f.error;
         return false;
     }
+    length = f.size;
+    return true;
+}
+
+bool WriteTiffIndexed(const Image& image, const uint8_t* indices, const Palette& palette,
+                      FILE* file, uint64_t& length, std::string& error) {
+    TiffStream f;
+    f.file = file;
+    TiffPtr t = OpenTiff(f, "w");
+    if (!t) {
+        error = "TIFF not written";
+        return false;
+    }
+    const int bits = palette.bits;
+    SetCommonTags(t.get(), image, static_cast<uint16_t>(bits), 1, PHOTOMETRIC_PALETTE,
+                  COMPRESSION_NONE);
+    // 16-bit entries, each colour's byte twice: exact for any reader. Entries past the colours
+    // used are black.
+    std::vector<uint16_t> map(size_t{3} << bits, 0);
+    const size_t n = palette.rgb.size() / 3, entries = size_t{1} << bits;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            map[c * entries + i] = static_cast<uint16_t>(palette.rgb[3 * i + c] * 257u);
+    TIFFSetField(t.get(), TIFFTAG_COLORMAP, map.data(), map.data() + entries,
+                 map.data() + 2 * entries);
+    const size_t w = static_cast<size_t>(image.width);
+    if (bits == 8) {
+        const tmsize_t size = static_cast<tmsize_t>(w * static_cast<size_t>(image.height));
+        if (TIFFWriteRawStrip(t.get(), 0, const_cast<uint8_t*>(indices), size) != size) {
+            error = f.error.empty() ? "TIFF not written" : f.error;
+            return false;
+        }
+        return FinishFile(t, f, length, error);
+    }
+    // Packed a megabyte of rows at a time.
+    const size_t rowBytes = (w * static_cast<size_t>(bits) + 7) / 8;
+    const int chunkRows = static_cast<int>(std::max<size_t>(1, (size_t{1} << 20) / rowBytes));
+    std::unique_ptr<uint8_t[]> chunk(new (
+        std::nothrow) uint8_t[rowBytes * static_cast<size_t>(std::min(chunkRows, image.height))]);
+    if (!chunk) {
+        error = "out of memory";
+        return false;
+    }
+    for (int y0 = 0; y0 < image.height; y0 += chunkRows) {
+        const int rows = std::min(chunkRows, image.height - y0);
+        for (int y = 0; y < rows; ++y)
+            PackIndexRow(indices + w * static_cast<size_t>(y0 + y), image.width, bits,
+                         chunk.get() + rowBytes * static_cast<size_t>(y));
+        const tmsize_t size = static_cast<tmsize_t>(rowBytes * static_cast<size_t>(rows));
+        if (TIFFWriteRawStrip(t.get(), 0, chunk.get(), size) != size) {
+            error = f.error.empty() ? "TIFF not written" : f.error;
+            return false;
+        }
+    }
+    return FinishFile(t, f, length, error);
+}
+
+bool WriteTiffRgbRaw(const Image& image, int threads, bool manyColours, FILE* file,
+                     uint64_t& length, std::string& error) {
     TiffStream f;
     f.file = file;
     TiffPtr t = OpenTiff(f, "w");
@@ -108,10 +172,11 @@ bool WriteTiffRgbRaw(const Image& image, int threads, FILE* file, uint64_t& leng
         return false;
     }
     SetCommonTags(t.get(), image, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE);
+    if (manyColours) TIFFSetField(t.get(), TIFFTAG_IMAGEDESCRIPTION, kManyColours);
     // Rows are converted a few megabytes at a time, the chunk's rows shared between threads,
     // and each chunk is appended to the strip as it is (no copy through libtiff's buffer).
     const size_t rowBytes = static_cast<size_t>(image.width) * 3;
-    const int chunkRows = static_cast<int>(std::max<size_t>(1, (size_t{4} << 20) / rowBytes));
+    const int chunkRows = static_cast<int>(std::max<size_t>(1, (size_t{1} << 20) / rowBytes));
     std::unique_ptr<uint8_t[]> chunk(new (
         std::nothrow) uint8_t[rowBytes * static_cast<size_t>(std::min(chunkRows, image.height))]);
     if (!chunk) {
@@ -131,14 +196,35 @@ bool WriteTiffRgbRaw(const Image& image, int threads, FILE* file, uint64_t& leng
             return false;
         }
     }
-    const bool ok = TIFFWriteDirectory(t.get()) != 0;
-    t.reset();
-    if (!ok || !f.error.empty() || f.failed) {
-        error = f.error.empty() ? "TIFF not written" : f.error;
+    return FinishFile(t, f, length, error);
+}
+
+}  // namespace
+
+bool WriteTiffColour(const Image& image, int threads, FILE* file, uint64_t& length,
+                     std::string& error) {
+    if (image.empty()) {
+        error = "no image";
         return false;
     }
-    length = f.size;
-    return true;
+    bool manyColours = false;
+    if (image.format == PixelFormat::Rgb24 || image.format == PixelFormat::Bgr24) {
+        // Not zeroed: a page of many colours touches only the rows searched before its 257th.
+        std::unique_ptr<uint8_t[]> indices(
+            new (std::nothrow)
+                uint8_t[static_cast<size_t>(image.width) * static_cast<size_t>(image.height)]);
+        Palette palette;
+        if (indices) {
+            if (IndexRgbRows(
+                    image.width, image.height,
+                    [&](int y, uint8_t*) -> const uint8_t* { return image.Row(y); }, threads,
+                    indices.get(), palette, image.format == PixelFormat::Bgr24))
+                return WriteTiffIndexed(image, indices.get(), palette, file, length, error);
+            // (A search cut short by memory says so too; the page is then RGB, as exact.)
+            manyColours = true;
+        }
+    }
+    return WriteTiffRgbRaw(image, threads, manyColours, file, length, error);
 }
 
 }  // namespace imaging
