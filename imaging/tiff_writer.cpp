@@ -1,6 +1,7 @@
 #include "imaging/tiff_writer.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -97,8 +98,36 @@ bool WriteTiffG4(const Image& image, unsigned threshold, int threads, std::vecto
 
 namespace {
 
-// Ends a TIFF written to a file; `length` receives the file's length.
-bool FinishFile(TiffPtr& t, TiffStream& f, uint64_t& length, std::string& error) {
+// Writes one strip of `height` rows of `rowBytes` to a TIFF whose tags `tag` sets, and ends the
+// file (`length` receives its length). The rows go out a megabyte at a time, as `fill` writes
+// rows [y0, y0 + rows) to the chunk, each chunk appended to the strip as it is (no copy through
+// libtiff's buffer).
+bool WriteOneStrip(FILE* file, size_t rowBytes, int height, const std::function<void(TIFF*)>& tag,
+                   const std::function<bool(int y0, int rows, uint8_t* chunk)>& fill,
+                   uint64_t& length, std::string& error) {
+    TiffStream f;
+    f.file = file;
+    TiffPtr t = OpenTiff(f, "w");
+    if (!t) {
+        error = "TIFF not written";
+        return false;
+    }
+    tag(t.get());
+    const int chunkRows = static_cast<int>(std::max<size_t>(1, (size_t{1} << 20) / rowBytes));
+    std::unique_ptr<uint8_t[]> chunk(
+        new (std::nothrow) uint8_t[rowBytes * static_cast<size_t>(std::min(chunkRows, height))]);
+    if (!chunk) {
+        error = "out of memory";
+        return false;
+    }
+    for (int y0 = 0; y0 < height; y0 += chunkRows) {
+        const int rows = std::min(chunkRows, height - y0);
+        const tmsize_t n = static_cast<tmsize_t>(rowBytes * static_cast<size_t>(rows));
+        if (!fill(y0, rows, chunk.get()) || TIFFWriteRawStrip(t.get(), 0, chunk.get(), n) != n) {
+            error = f.error.empty() ? "TIFF not written" : f.error;
+            return false;
+        }
+    }
     const bool ok = TIFFWriteDirectory(t.get()) != 0;
     t.reset();
     if (!ok || !f.error.empty() || f.failed) {
@@ -111,16 +140,7 @@ bool FinishFile(TiffPtr& t, TiffStream& f, uint64_t& length, std::string& error)
 
 bool WriteTiffIndexed(const Image& image, const uint8_t* indices, const Palette& palette,
                       FILE* file, uint64_t& length, std::string& error) {
-    TiffStream f;
-    f.file = file;
-    TiffPtr t = OpenTiff(f, "w");
-    if (!t) {
-        error = "TIFF not written";
-        return false;
-    }
     const int bits = palette.bits;
-    SetCommonTags(t.get(), image, static_cast<uint16_t>(bits), 1, PHOTOMETRIC_PALETTE,
-                  COMPRESSION_NONE);
     // 16-bit entries, each colour's byte twice: exact for any reader. Entries past the colours
     // used are black.
     std::vector<uint16_t> map(size_t{3} << bits, 0);
@@ -128,75 +148,42 @@ bool WriteTiffIndexed(const Image& image, const uint8_t* indices, const Palette&
     for (size_t i = 0; i < n; ++i)
         for (size_t c = 0; c < 3; ++c)
             map[c * entries + i] = static_cast<uint16_t>(palette.rgb[3 * i + c] * 257u);
-    TIFFSetField(t.get(), TIFFTAG_COLORMAP, map.data(), map.data() + entries,
-                 map.data() + 2 * entries);
     const size_t w = static_cast<size_t>(image.width);
-    if (bits == 8) {
-        const tmsize_t size = static_cast<tmsize_t>(w * static_cast<size_t>(image.height));
-        if (TIFFWriteRawStrip(t.get(), 0, const_cast<uint8_t*>(indices), size) != size) {
-            error = f.error.empty() ? "TIFF not written" : f.error;
-            return false;
-        }
-        return FinishFile(t, f, length, error);
-    }
-    // Packed a megabyte of rows at a time.
     const size_t rowBytes = (w * static_cast<size_t>(bits) + 7) / 8;
-    const int chunkRows = static_cast<int>(std::max<size_t>(1, (size_t{1} << 20) / rowBytes));
-    std::unique_ptr<uint8_t[]> chunk(new (
-        std::nothrow) uint8_t[rowBytes * static_cast<size_t>(std::min(chunkRows, image.height))]);
-    if (!chunk) {
-        error = "out of memory";
-        return false;
-    }
-    for (int y0 = 0; y0 < image.height; y0 += chunkRows) {
-        const int rows = std::min(chunkRows, image.height - y0);
-        for (int y = 0; y < rows; ++y)
-            PackIndexRow(indices + w * static_cast<size_t>(y0 + y), image.width, bits,
-                         chunk.get() + rowBytes * static_cast<size_t>(y));
-        const tmsize_t size = static_cast<tmsize_t>(rowBytes * static_cast<size_t>(rows));
-        if (TIFFWriteRawStrip(t.get(), 0, chunk.get(), size) != size) {
-            error = f.error.empty() ? "TIFF not written" : f.error;
-            return false;
-        }
-    }
-    return FinishFile(t, f, length, error);
+    return WriteOneStrip(
+        file, rowBytes, image.height,
+        [&](TIFF* tif) {
+            SetCommonTags(tif, image, static_cast<uint16_t>(bits), 1, PHOTOMETRIC_PALETTE,
+                          COMPRESSION_NONE);
+            TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data() + entries,
+                         map.data() + 2 * entries);
+        },
+        [&](int y0, int rows, uint8_t* chunk) {
+            for (int y = 0; y < rows; ++y)
+                PackIndexRow(indices + w * static_cast<size_t>(y0 + y), image.width, bits,
+                             chunk + rowBytes * static_cast<size_t>(y));
+            return true;
+        },
+        length, error);
 }
 
 bool WriteTiffRgbRaw(const Image& image, int threads, bool manyColours, FILE* file,
                      uint64_t& length, std::string& error) {
-    TiffStream f;
-    f.file = file;
-    TiffPtr t = OpenTiff(f, "w");
-    if (!t) {
-        error = "TIFF not written";
-        return false;
-    }
-    SetCommonTags(t.get(), image, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE);
-    if (manyColours) TIFFSetField(t.get(), TIFFTAG_IMAGEDESCRIPTION, kManyColours);
-    // Rows are converted a few megabytes at a time, the chunk's rows shared between threads,
-    // and each chunk is appended to the strip as it is (no copy through libtiff's buffer).
     const size_t rowBytes = static_cast<size_t>(image.width) * 3;
-    const int chunkRows = static_cast<int>(std::max<size_t>(1, (size_t{1} << 20) / rowBytes));
-    std::unique_ptr<uint8_t[]> chunk(new (
-        std::nothrow) uint8_t[rowBytes * static_cast<size_t>(std::min(chunkRows, image.height))]);
-    if (!chunk) {
-        error = "out of memory";
-        return false;
-    }
-    for (int y0 = 0; y0 < image.height; y0 += chunkRows) {
-        const int rows = std::min(chunkRows, image.height - y0);
-        const bool converted =
-            ForEachBand(rows, rows >= 64 ? threads : 1, [&](int first, int last) {
+    return WriteOneStrip(
+        file, rowBytes, image.height,
+        [&](TIFF* tif) {
+            SetCommonTags(tif, image, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE);
+            if (manyColours) TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, kManyColours);
+        },
+        [&](int y0, int rows, uint8_t* chunk) {
+            // The chunk's rows shared between threads.
+            return ForEachBand(rows, rows >= 64 ? threads : 1, [&](int first, int last) {
                 for (int y = first; y < last; ++y)
-                    RowToRgb(image, y0 + y, chunk.get() + rowBytes * static_cast<size_t>(y));
+                    RowToRgb(image, y0 + y, chunk + rowBytes * static_cast<size_t>(y));
             });
-        const tmsize_t n = static_cast<tmsize_t>(rowBytes * static_cast<size_t>(rows));
-        if (!converted || TIFFWriteRawStrip(t.get(), 0, chunk.get(), n) != n) {
-            error = f.error.empty() ? "TIFF not written" : f.error;
-            return false;
-        }
-    }
-    return FinishFile(t, f, length, error);
+        },
+        length, error);
 }
 
 }  // namespace

@@ -99,8 +99,6 @@ bool TryIndexed(int width, int height, const RowSource& rgbRow, int level, int t
     return true;
 }
 
-}  // namespace
-
 // The highest index that rows of `bits`-bit indices use (their padding bits are zero), looked for
 // until the palette's last entry is met.
 unsigned HighestIndex(const uint8_t* data, size_t size, int bits) {
@@ -120,6 +118,8 @@ unsigned HighestIndex(const uint8_t* data, size_t size, int bits) {
     }
     return high;
 }
+
+}  // namespace
 
 // An uncompressed one-strip TIFF of 8-bit samples or of palette indices (the engine's colour
 // page): its rows are used where they lie in the file, without decoding them into a second
