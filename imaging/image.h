@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace imaging {
@@ -18,6 +19,10 @@ enum class PixelFormat {
 
 // Pixel data larger than this is refused: a page image of over 2^31 bytes is not a page.
 constexpr uint64_t kMaxPixelBytes = uint64_t{1} << 31;
+
+// Gives row y of an image: either a pointer to where it lies, or `scratch` (a row long) filled
+// with it. Called from several threads at once.
+using RowSource = std::function<const uint8_t*(int y, uint8_t* scratch)>;
 
 // Bytes of one row of `width` pixels, without padding; 0 when the width is not positive.
 uint64_t RowBytes(PixelFormat format, int64_t width);

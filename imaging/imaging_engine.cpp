@@ -79,11 +79,11 @@ bool ImagingEngine::Save(const std::filesystem::path& path, int bitsPerPixel, st
         return false;
     }
     if (bitsPerPixel == 24) {
-        // Streamed to the file row by row: no second copy of a 25 MB page.
+        // Streamed to the file: no second copy of a 25 MB page.
         return fileio::RewriteFile(
             path,
             [&](FILE* f, uint64_t& length) {
-                return WriteTiffRgbRaw(image_, PageThreads(), f, length, error);
+                return WriteTiffColour(image_, PageThreads(), f, length, error);
             },
             error);
     }

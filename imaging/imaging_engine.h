@@ -35,8 +35,9 @@ public:
     double XResolution() const { return image_.xResolution; }
     double YResolution() const { return image_.yResolution; }
 
-    // Writes the image as a one-strip TIFF: 24 bits per pixel uncompressed (the PDF library
-    // compresses it once, with PNG row filters that a TIFF cannot carry), or 1 bit per pixel
+    // Writes the image as a one-strip TIFF: 24 bits per pixel asks for colour, uncompressed (the
+    // PDF library compresses it once, with PNG row filters that a TIFF cannot carry), as indices
+    // into its colours when it has at most 256 and as RGB otherwise; or 1 bit per pixel
     // CCITT G4 (embedded by the PDF library as it is). The file is a scratch file, written over
     // an existing one in place.
     bool Save(const std::filesystem::path& path, int bitsPerPixel, std::string& error);

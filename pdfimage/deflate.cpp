@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "imaging/parallel.h"
+#include "pdfimage/deflate_blocks.h"
 
 namespace pdfimage {
 
@@ -20,59 +21,8 @@ struct CompressorFree {
 };
 using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 
-// A raw deflate stream being inflated, ended when it goes out of scope.
-struct RawInflater {
-    RawInflater() { started = inflateInit2(&stream, -15) == Z_OK; }
-    ~RawInflater() {
-        if (started) inflateEnd(&stream);
-    }
-    RawInflater(const RawInflater&) = delete;
-    RawInflater& operator=(const RawInflater&) = delete;
-
-    z_stream stream{};
-    bool started = false;
-};
-
 // Pieces are at most this large, so that their lengths fit zlib's 32-bit counters everywhere.
 constexpr size_t kMaxPiece = 0x7FFFFFFFu;
-
-// Where the last block of a raw deflate stream begins (its header's first bit, the final flag)
-// and where its data ends, both in bits from the start. zlib's inflate stops at each block
-// boundary when asked with Z_BLOCK and says how many bits of the last byte it has not used.
-bool FindLastBlock(const uint8_t* data, size_t size, uint64_t& header, uint64_t& end) {
-    RawInflater inflater;
-    if (!inflater.started) return false;
-    z_stream& s = inflater.stream;
-    std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[1 << 16]);
-    bool ok = false;
-    header = 0;  // a one-block stream: its header is the first bit
-    s.next_in = const_cast<uint8_t*>(data);
-    s.avail_in = static_cast<uInt>(size);
-    bool ended = false;
-    while (window) {
-        s.next_out = window.get();
-        s.avail_out = 1 << 16;
-        const int rc = inflate(&s, Z_BLOCK);
-        if (rc == Z_STREAM_END) {
-            ok = ended && s.avail_in == 0;
-            break;
-        }
-        if (rc != Z_OK) break;
-        // At the end of a block: 64 says it was the last one. (Once the stream has ended the
-        // bits left in its last byte are no longer counted, so the end is taken here.)
-        if (s.data_type & 128) {
-            const uint64_t at =
-                uint64_t{size - s.avail_in} * 8 - static_cast<unsigned>(s.data_type & 7);
-            if (s.data_type & 64) {
-                end = at;
-                ended = true;
-            } else {
-                header = at;
-            }
-        }
-    }
-    return ok;
-}
 
 struct Piece {
     std::unique_ptr<uint8_t[]> data;
@@ -85,7 +35,7 @@ struct Piece {
 // block, as zlib's sync flush writes, brings it to a byte boundary.
 bool EndAsNotLast(uint8_t* out, size_t& size) {
     uint64_t header = 0, end = 0;
-    if (!FindLastBlock(out, size, header, end)) return false;
+    if (!FindLastDeflateBlock(out, size, header, end)) return false;
     out[header / 8] &= static_cast<uint8_t>(~(1u << (header % 8)));
     // Three zero bits (not final, stored), zero bits to the byte boundary, LEN 0 and NLEN 0xFFFF.
     size = static_cast<size_t>(end / 8);

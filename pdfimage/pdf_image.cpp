@@ -7,8 +7,8 @@
 
 #include "imaging/image.h"
 #include "imaging/imaging_engine.h"
+#include "imaging/palette.h"
 #include "imaging/tiff_stream.h"
-#include "pdfimage/palette.h"
 #include "pdfimage/row_filter.h"
 #include "pdfimage/tiff_strips.h"
 
@@ -17,6 +17,7 @@ namespace pdfimage {
 namespace {
 
 using imaging::Image;
+using imaging::Palette;
 using imaging::PixelFormat;
 
 // The TIFF's own strip, when PDF can read it as it is.
@@ -62,7 +63,7 @@ bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
     }
     if (!ReadTiffRawStrip0(file, img.data, ignored)) return false;
     if (img.filter == PdfImage::Filter::CCITTG4 && l.fillOrder == FILLORDER_LSB2MSB)
-        for (uint8_t& b : img.data) b = ReverseBits(b);
+        for (uint8_t& b : img.data) b = imaging::ReverseBits(b);
     out = std::move(img);
     return true;
 }
@@ -81,12 +82,12 @@ bool TryIndexed(int width, int height, const RowSource& rgbRow, int level, int t
     }
     uint8_t* const indices = workspace.data() + workspace.size() - pixels;
     Palette palette;
-    if (!IndexRgbRows(width, height, rgbRow, threads, indices, palette)) return false;
+    if (!imaging::IndexRgbRows(width, height, rgbRow, threads, indices, palette)) return false;
     const int bits = palette.bits;
     auto row = [&](int y, uint8_t* scratch) -> const uint8_t* {
         const uint8_t* at = indices + w * static_cast<size_t>(y);
         if (bits == 8) return at;
-        PackIndexRow(at, width, bits, scratch);
+        imaging::PackIndexRow(at, width, bits, scratch);
         return scratch;
     };
     if (!CompressPngRows(height, (w * static_cast<size_t>(bits) + 7) / 8, 1, row, level, threads,
@@ -98,39 +99,73 @@ bool TryIndexed(int width, int height, const RowSource& rgbRow, int level, int t
     return true;
 }
 
+// The highest index that rows of `bits`-bit indices use (their padding bits are zero), looked for
+// until the palette's last entry is met.
+unsigned HighestIndex(const uint8_t* data, size_t size, int bits) {
+    const unsigned top = (1u << bits) - 1;
+    unsigned high = 0;
+    const size_t step = size_t{1} << 16;
+    for (size_t at = 0; at < size && high < top; at += step) {
+        const uint8_t* p = data + at;
+        const uint8_t* const end = data + std::min(size, at + step);
+        if (bits == 8) {
+            high = std::max<unsigned>(high, *std::max_element(p, end));
+            continue;
+        }
+        for (; p < end; ++p)
+            for (int shift = 0; shift < 8; shift += bits)
+                high = std::max(high, (*p >> shift) & top);
+    }
+    return high;
+}
+
 }  // namespace
 
-// An uncompressed one-strip 8-bit TIFF (the engine's colour page): its rows are used where they
-// lie in the file, without decoding them into a second buffer.
+// An uncompressed one-strip TIFF of 8-bit samples or of palette indices (the engine's colour
+// page): its rows are used where they lie in the file, without decoding them into a second
+// buffer.
 bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads,
                  std::vector<uint8_t>& workspace, PdfImage& out) {
     TiffLayout l;
     std::string ignored;
     if (!ReadTiffLayout(file, l, ignored)) return false;
     if (l.compression != COMPRESSION_NONE || l.tiled || l.strips != 1 ||
-        l.orientation != ORIENTATION_TOPLEFT || l.bitsPerSample != 8 || l.extraSamples != 0 ||
+        l.orientation != ORIENTATION_TOPLEFT || l.extraSamples != 0 ||
         l.planar != PLANARCONFIG_CONTIG)
         return false;
-    const bool rgb = l.samplesPerPixel == 3 && l.photometric == PHOTOMETRIC_RGB;
-    const bool grey = l.samplesPerPixel == 1 && l.photometric == PHOTOMETRIC_MINISBLACK;
-    if (!(rgb || grey) || !imaging::SizeAllowed(PixelFormat::Rgb24, l.width, l.height))
+    const bool rgb =
+        l.samplesPerPixel == 3 && l.photometric == PHOTOMETRIC_RGB && l.bitsPerSample == 8;
+    const bool grey =
+        l.samplesPerPixel == 1 && l.photometric == PHOTOMETRIC_MINISBLACK && l.bitsPerSample == 8;
+    const bool indexed = l.samplesPerPixel == 1 && !l.palette.empty() &&
+                         (l.bitsPerSample == 1 || l.bitsPerSample == 2 || l.bitsPerSample == 4 ||
+                          l.bitsPerSample == 8);
+    if (!(rgb || grey || indexed) || !imaging::SizeAllowed(PixelFormat::Rgb24, l.width, l.height))
         return false;
     uint64_t at = 0, size = 0;
-    const uint64_t rowBytes = uint64_t{l.width} * l.samplesPerPixel;
+    const uint64_t rowBytes = (uint64_t{l.width} * l.samplesPerPixel * l.bitsPerSample + 7) / 8;
     if (!TiffStrip0Location(file, at, size, ignored) || size < rowBytes * l.height) return false;
     PdfImage img;
     img.width = l.width;
     img.height = l.height;
     img.colours = l.samplesPerPixel;
-    img.bitsPerComponent = 8;
+    img.bitsPerComponent = l.bitsPerSample;
     img.filter = PdfImage::Filter::Flate;
     img.predictor = 15;
     const uint8_t* base = file.data() + at;
     auto row = [&](int y, uint8_t*) -> const uint8_t* {
         return base + rowBytes * static_cast<uint64_t>(y);
     };
-    if (rgb && TryIndexed(static_cast<int>(l.width), static_cast<int>(l.height), row, level,
-                          threads, workspace, img)) {
+    if (indexed) {
+        // The palette up to the highest entry used: no bytes for colours the page lacks.
+        const size_t used =
+            HighestIndex(base, static_cast<size_t>(rowBytes * l.height), l.bitsPerSample) +
+            size_t{1};
+        img.palette.assign(l.palette.begin(), l.palette.begin() + 3 * used);
+    }
+    if (rgb && !l.manyColours &&
+        TryIndexed(static_cast<int>(l.width), static_cast<int>(l.height), row, level, threads,
+                   workspace, img)) {
         out = std::move(img);
         return true;
     }

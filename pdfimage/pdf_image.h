@@ -24,7 +24,10 @@ struct PdfImage {
 // Deflate with or without predictor 2) is passed through as it is; any other image (other TIFFs,
 // uncompressed TIFFs, bitmaps) is compressed once with PNG row filters, on up to `threads`
 // threads; an uncompressed one-strip TIFF is read where it lies, anything else is decoded first.
-// A colour image of at most 256 colours is stored as indices into them, exactly.
+// A colour image of at most 256 colours is stored as indices into them, exactly; a palette TIFF
+// of 8-bit colours (the engine's page of few colours) keeps its indices, with the palette up to
+// the highest entry used, and an RGB TIFF described as having more than 256 colours is not
+// searched for them.
 // `workspace` holds the filtered rows (see CompressPngRows). `file` may be taken.
 bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads,
                   std::vector<uint8_t>& workspace, PdfImage& image, std::string& error);

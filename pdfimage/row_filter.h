@@ -4,8 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
+
+#include "imaging/image.h"
 
 namespace pdfimage {
 
@@ -14,9 +15,7 @@ namespace pdfimage {
 void AverageFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out);
 void PaethFilterRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out);
 
-// Gives row y of the image: either a pointer to where it lies, or `scratch` (rowBytes long)
-// filled with it. Called from several threads at once.
-using RowSource = std::function<const uint8_t*(int y, uint8_t* scratch)>;
+using imaging::RowSource;
 
 // Compresses the image's rows into one zlib stream: a row equal to the one above as Up (zeros), a
 // row whose residuals are mostly edges (text, flat colour, indices) unfiltered, any other row with

@@ -1,6 +1,9 @@
 #include "pdfimage/tiff_strips.h"
 
+#include <cstring>
+
 #include "imaging/tiff_stream.h"
+#include "imaging/tiff_writer.h"
 
 namespace pdfimage {
 
@@ -32,6 +35,25 @@ bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& l, std::string
     l.extraSamples = extra;
     if (l.compression == COMPRESSION_CCITTFAX4)
         TIFFGetFieldDefaulted(tif, TIFFTAG_GROUP4OPTIONS, &l.t4t6Options);
+    const char* description = nullptr;
+    l.manyColours = TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &description) && description &&
+                    std::strcmp(description, imaging::kManyColours) == 0;
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    l.palette.clear();
+    if (l.photometric == PHOTOMETRIC_PALETTE && l.bitsPerSample >= 1 && l.bitsPerSample <= 8 &&
+        TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+        const size_t n = size_t{1} << l.bitsPerSample;
+        l.palette.resize(3 * n);
+        const uint16_t* maps[3] = {red, green, blue};
+        for (size_t i = 0; i < 3 * n; ++i) {
+            const uint16_t v = maps[i % 3][i / 3];
+            if ((v >> 8) != (v & 0xFF)) {
+                l.palette.clear();
+                break;
+            }
+            l.palette[i] = static_cast<uint8_t>(v);
+        }
+    }
     l.tiled = TIFFIsTiled(tif) != 0;
     l.strips = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     return true;

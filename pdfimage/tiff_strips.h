@@ -15,6 +15,10 @@ struct TiffLayout {
     uint32_t strips = 0;
     bool tiled = false;
     uint32_t t4t6Options = 0;
+    bool manyColours = false;  // described by our writer as having more than 256 colours
+    // A palette image's colours as RGB triples, 2^bitsPerSample of them; empty when the TIFF has
+    // none or its 16-bit entries are not 8-bit values (each byte twice), which PDF cannot carry.
+    std::vector<uint8_t> palette;
 };
 
 bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& layout, std::string& error);

@@ -130,7 +130,9 @@ std::vector<uint8_t> WriteWithLibtiff(const std::filesystem::path& path, int w, 
     if (spec.fillOrder != 0) TIFFSetField(t, TIFFTAG_FILLORDER, spec.fillOrder);
     std::vector<uint16_t> map(256);
     if (spec.photometric == PHOTOMETRIC_PALETTE) {
-        for (int i = 0; i < 256; ++i) map[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 257);
+        const int top = (1 << bps) - 1;
+        for (int i = 0; i <= top; ++i)
+            map[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 255 / top * 257);
         TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
     }
     const int rowBytes = (w * bps * spp + 7) / 8;
@@ -138,10 +140,15 @@ std::vector<uint8_t> WriteWithLibtiff(const std::filesystem::path& path, int w, 
         std::memset(row, 0, static_cast<size_t>(rowBytes));
         for (int x = 0; x < w; ++x)
             for (int s = 0; s < spp; ++s) {
-                if (bps == 8)
+                if (bps == 8) {
                     row[x * spp + s] = sample(x, y, s);
-                else if (sample(x, y, s))
-                    row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                    continue;
+                }
+                // 1, 2 or 4 bits of one sample a pixel, the first pixel highest.
+                const unsigned v =
+                    bps == 1 ? sample(x, y, s) != 0 : sample(x, y, s) & ((1u << bps) - 1);
+                const int bit = x * bps;
+                row[bit / 8] |= static_cast<uint8_t>(v << (8 - bps - bit % 8));
             }
     };
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));

@@ -51,7 +51,8 @@ struct TiffSpec {
 };
 
 // Writes a TIFF with libtiff itself, so that our readers meet files they did not make.
-// `sample(x, y, s)` gives an 8-bit sample, or for 1-bit images whether the bit is set.
+// `sample(x, y, s)` gives an 8-bit sample, a 2- or 4-bit one (one sample a pixel), or for 1-bit
+// images whether the bit is set. A palette image's colours are a grey ramp from black to white.
 // Returns the file's bytes.
 std::vector<uint8_t> WriteWithLibtiff(const std::filesystem::path& path, int width, int height,
                                       const TiffSpec& spec,

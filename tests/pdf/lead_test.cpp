@@ -5,14 +5,66 @@
 #include <gtest/gtest.h>
 
 #include "imaging/tiff_reader.h"
+#include "pdfimage/tiff_strips.h"
 #include "tests/imaging/test_images.h"
 
+namespace fs = std::filesystem;
 using imaging::Image;
 using imaging::PixelFormat;
 using testimg::BmpLayout;
 using testimg::Rgb;
 
 namespace {
+
+// A colour page is saved as indices into its colours at the fewest bits when it has at most 256,
+// as RGB marked as having more otherwise; either way it reads back as its source, and the bits of
+// a bitmap (blue first) and of a downscaled page (red first) are both taken the right way round.
+TEST(Engine, ColourPagesOfFewColoursAreSavedAsIndicesAtTheFewestBits) {
+    testimg::TempDir dir;
+    const int W = 67, H = 41;
+    const struct {
+        const char* what;
+        int colours;
+        int bits;  // 24: RGB
+        bool downscale;
+    } cases[] = {
+        {"one colour", 1, 1, false},    {"two", 2, 1, false},
+        {"three", 3, 2, false},         {"twelve", 12, 4, false},
+        {"two hundred", 200, 8, false}, {"256", 256, 8, false},
+        {"257", 257, 24, false},        {"quartered, twelve", 12, 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Runs of colours, and a quarter of the page as the downscale will see it: each 4 x 4 box
+        // of one colour.
+        auto page = [&](int x, int y) {
+            const int i = c.downscale ? (x / 4 + 3 * (y / 4)) % c.colours : (x + 7 * y) % c.colours;
+            return Rgb{uint8_t(i * 37), uint8_t(i >> 2), uint8_t(255 - i)};
+        };
+        BmpLayout s{24, W * 4, H * 4, false, false, 40, {}};
+        testimg::WriteFile(dir.path / "page.bmp", testimg::MakeBmp(s, nullptr, page));
+        CLead lead;
+        ASSERT_EQ(lead.LoadImageFile((dir.path / "page.bmp").wstring(), 0, 0, 1), 0);
+        if (c.downscale) lead.ResizeImage(W, H, 1);
+        const fs::path tif = dir.path / "page.tif";
+        lead.SaveImageFile(tif.wstring(), 6, 24, 0, 0);
+        const std::vector<uint8_t> file = testimg::ReadFile(tif);
+        pdfimage::TiffLayout l;
+        std::string error;
+        ASSERT_TRUE(pdfimage::ReadTiffLayout(file, l, error)) << error;
+        EXPECT_EQ(l.bitsPerSample * l.samplesPerPixel, c.bits);
+        EXPECT_EQ(l.manyColours, c.bits == 24);
+        EXPECT_EQ(l.palette.size(), c.bits == 24 ? 0u : 3u << c.bits);
+        Image out;
+        ASSERT_TRUE(imaging::ReadTiff(file, out, error)) << error;
+        const int step = c.downscale ? 4 : 1;
+        int wrong = 0;
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                wrong += !(testimg::PixelOf(out, x, y) == page(x * step, y * step));
+        EXPECT_EQ(wrong, 0);
+    }
+}
 
 TEST(Engine, ThinLinesSurviveBlackAndWhiteAt75Dpi) {
     testimg::TempDir dir;

@@ -235,6 +235,27 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
             lead.SaveImageFile(p.wstring(), bpp == 1 ? 29 : 6, static_cast<short>(bpp), 0, 0);
         };
     };
+    // Indices 0 to used - 1 into the test palette, a grey ramp, in blocks like Blocks'.
+    auto paletteIndex = [](int used) {
+        return [used](int x, int y) { return (x / 8 + 3 * (y / 8)) % used; };
+    };
+    auto paletteTiff = [&](uint16_t bits, int used) {
+        return [=](const fs::path& p) {
+            testimg::TiffSpec spec;
+            spec.photometric = PHOTOMETRIC_PALETTE;
+            spec.bitsPerSample = bits;
+            spec.samplesPerPixel = 1;
+            ASSERT_FALSE(testimg::WriteWithLibtiff(p, W, H, spec, [&](int x, int y, int) {
+                             return uint8_t(paletteIndex(used)(x, y));
+                         }).empty());
+        };
+    };
+    auto paletteGrey = [&](int bits, int used) {
+        return [=](int x, int y) {
+            const uint8_t v = uint8_t(paletteIndex(used)(x, y) * 255 / ((1 << bits) - 1));
+            return Rgb{v, v, v};
+        };
+    };
     const ImageCase cases[] = {
         {"engine colour page", engineSave(24, Blocks), W, H, "rgb", "8", "image", false, Blocks},
         {"engine black and white page", engineSave(1, bw), W, H, "gray", "1", "ccitt", true, bw},
@@ -261,6 +282,12 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
                               Ink);
          },
          W, H, "gray", "1", "image", false, bw},
+        // Palette TIFFs of exact 8-bit entries, read where they lie; only the entries up to the
+        // highest index used go into the PDF.
+        {"8-bit palette TIFF", paletteTiff(8, 5), W, H, "index", "8", "image", false,
+         paletteGrey(8, 5)},
+        {"4-bit palette TIFF", paletteTiff(4, 11), W, H, "index", "4", "image", false,
+         paletteGrey(4, 11)},
         {"8-bit bitmap",
          [&](const fs::path& p) {
              testimg::BmpLayout s{

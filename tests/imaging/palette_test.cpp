@@ -1,11 +1,12 @@
 // Pages of few colours as indices: every pixel must come back as its own colour through the
 // palette, at the fewest bits, whichever band of rows met a colour first; a 257th colour anywhere
 // keeps the page RGB.
-#include "pdfimage/palette.h"
+#include "imaging/palette.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,14 +33,17 @@ RgbImage Make(int width, int height, Colour colour) {
 
 // Indexes the image through a row source that, like a decoded bitmap's, fills the scratch row;
 // on success checks that each pixel's palette entry is its colour and the palette is ascending.
-bool IndexAndCheck(const RgbImage& im, int threads, pdfimage::Palette& palette) {
+// `bgr` gives the rows as a bitmap holds them, blue first; the palette is RGB all the same.
+bool IndexAndCheck(const RgbImage& im, int threads, imaging::Palette& palette, bool bgr = false) {
     const size_t rowBytes = size_t(im.width) * 3;
     auto row = [&](int y, uint8_t* scratch) -> const uint8_t* {
         std::memcpy(scratch, &im.rgb[rowBytes * y], rowBytes);
+        if (bgr)
+            for (size_t i = 0; i < rowBytes; i += 3) std::swap(scratch[i], scratch[i + 2]);
         return scratch;
     };
     std::vector<uint8_t> indices(size_t(im.width) * im.height);
-    if (!pdfimage::IndexRgbRows(im.width, im.height, row, threads, indices.data(), palette))
+    if (!imaging::IndexRgbRows(im.width, im.height, row, threads, indices.data(), palette, bgr))
         return false;
     const size_t n = palette.rgb.size() / 3;
     EXPECT_EQ(palette.rgb.size() % 3, 0u);
@@ -72,17 +76,19 @@ TEST(Palette, EveryPixelKeepsItsColourAtTheFewestBits) {
     const struct {
         int colours, bits;
     } cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 4}, {16, 4}, {17, 8}, {256, 8}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.colours);
-        // 263 wide: rows end inside a 16-pixel step.
-        const RgbImage im = Make(263, 90, Layout(c.colours));
-        pdfimage::Palette palette;
-        ASSERT_TRUE(IndexAndCheck(im, 1, palette));
-        EXPECT_EQ(palette.rgb.size(), 3u * c.colours);
-        EXPECT_EQ(palette.bits, c.bits);
+    for (bool bgr : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.colours << (bgr ? " from B G R rows" : ""));
+            // 263 wide: rows end inside a 16-pixel step.
+            const RgbImage im = Make(263, 90, Layout(c.colours));
+            imaging::Palette palette;
+            ASSERT_TRUE(IndexAndCheck(im, 1, palette, bgr));
+            EXPECT_EQ(palette.rgb.size(), 3u * c.colours);
+            EXPECT_EQ(palette.bits, c.bits);
+        }
+        imaging::Palette palette;
+        EXPECT_FALSE(IndexAndCheck(Make(263, 90, Layout(257)), 1, palette, bgr));
     }
-    pdfimage::Palette palette;
-    EXPECT_FALSE(IndexAndCheck(Make(263, 90, Layout(257)), 1, palette));
 }
 
 TEST(Palette, BandsThatMeetDifferentColoursShareOnePalette) {
@@ -97,7 +103,7 @@ TEST(Palette, BandsThatMeetDifferentColoursShareOnePalette) {
             return Spread(((W - x) / 9 + y) % (56 + extra)) | 0x800000u;  // not a grey
         };
     };
-    pdfimage::Palette palette;
+    imaging::Palette palette;
     ASSERT_TRUE(IndexAndCheck(Make(W, H, colours(0)), 2, palette));
     EXPECT_EQ(palette.rgb.size(), 3u * 256);
     // One more colour, met only by the lower band, and the page stays RGB.
@@ -118,7 +124,7 @@ TEST(Palette, IndicesArePackedMostSignificantFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bits);
         std::vector<uint8_t> out(c.packed.size(), 0xEE);
-        pdfimage::PackIndexRow(indices, c.width, c.bits, out.data());
+        imaging::PackIndexRow(indices, c.width, c.bits, out.data());
         EXPECT_EQ(out, c.packed);
     }
     // Long rows, whose middle is packed many samples at a time, against one sample at a time.
@@ -130,7 +136,7 @@ TEST(Palette, IndicesArePackedMostSignificantFirst) {
             std::vector<uint8_t> want((size_t(width) * bits + 7) / 8, 0), got(want.size(), 0xEE);
             for (int x = 0; x < width; ++x)
                 want[size_t(x) * bits / 8] |= uint8_t(in[x] << (8 - bits - x * bits % 8));
-            pdfimage::PackIndexRow(in.data(), width, bits, got.data());
+            imaging::PackIndexRow(in.data(), width, bits, got.data());
             EXPECT_EQ(got, want);
         }
     }

@@ -1,4 +1,4 @@
-#include "pdfimage/palette.h"
+#include "imaging/palette.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,13 +6,13 @@
 #include <memory>
 #include <new>
 
+#include "imaging/parallel.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-#include "imaging/parallel.h"
-
-namespace pdfimage {
+namespace imaging {
 
 namespace {
 
@@ -44,12 +44,15 @@ struct BandColours {
 };
 
 // A pixel as one number that orders colours by R, then G, then B.
+template <bool Bgr>
 inline uint32_t Pixel(const uint8_t* p) {
-    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    return Bgr ? uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]
+               : uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
 }
 
 // Indexes one row of `w` pixels. `above` and `aboveIndex` are the row above and its indices in
 // the same band's numbering, or null for the band's first row. False past 256 colours.
+template <bool Bgr>
 bool IndexRow(const uint8_t* cur, const uint8_t* above, const uint8_t* aboveIndex, int w,
               BandColours& band, uint8_t* out) {
     uint32_t last = kNoColour;
@@ -85,9 +88,9 @@ bool IndexRow(const uint8_t* cur, const uint8_t* above, const uint8_t* aboveInde
                 if (runColour != last) {
                     uint8_t bytes[48];
                     for (int i = 0; i < 48; i += 3) {
-                        bytes[i] = static_cast<uint8_t>(last >> 16);
+                        bytes[i] = static_cast<uint8_t>(last >> (Bgr ? 0 : 16));
                         bytes[i + 1] = static_cast<uint8_t>(last >> 8);
-                        bytes[i + 2] = static_cast<uint8_t>(last);
+                        bytes[i + 2] = static_cast<uint8_t>(last >> (Bgr ? 16 : 0));
                     }
                     for (int i = 0; i < 3; ++i)
                         run[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
@@ -106,9 +109,9 @@ bool IndexRow(const uint8_t* cur, const uint8_t* above, const uint8_t* aboveInde
 #endif
         for (const int end = std::min(w, x + 16); x < end; ++x) {
             const size_t at = 3 * static_cast<size_t>(x);
-            const uint32_t c = Pixel(cur + at);
+            const uint32_t c = Pixel<Bgr>(cur + at);
             if (c != last) {
-                if (above && c == Pixel(above + at)) {
+                if (above && c == Pixel<Bgr>(above + at)) {
                     lastIndex = aboveIndex[x];
                 } else {
                     const int i = band.Find(c);
@@ -126,7 +129,7 @@ bool IndexRow(const uint8_t* cur, const uint8_t* above, const uint8_t* aboveInde
 }  // namespace
 
 bool IndexRgbRows(int width, int height, const RowSource& row, int threads, uint8_t* indices,
-                  Palette& palette) {
+                  Palette& palette, bool bgr) {
     if (width <= 0 || height <= 0) return false;
     const size_t w = static_cast<size_t>(width), rowBytes = 3 * w;
     // Below a megabyte a second thread costs more than it brings.
@@ -154,7 +157,9 @@ bool IndexRgbRows(int width, int height, const RowSource& row, int threads, uint
             uint8_t* out = indices + w * static_cast<size_t>(y);
             if (prev && std::memcmp(cur, prev, rowBytes) == 0) {
                 std::memcpy(out, out - w, w);
-            } else if (!IndexRow(cur, prev, prev ? out - w : nullptr, width, band, out)) {
+            } else if (!(bgr ? IndexRow<true> : IndexRow<false>)(cur, prev,
+                                                                 prev ? out - w : nullptr, width,
+                                                                 band, out)) {
                 more = true;
                 return;
             }
@@ -249,4 +254,4 @@ void PackIndexRow(const uint8_t* indices, int width, int bits, uint8_t* out) {
     }
 }
 
-}  // namespace pdfimage
+}  // namespace imaging
