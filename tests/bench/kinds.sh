@@ -5,17 +5,14 @@
 # the median of RUNS runs; the spread (slowest over fastest run) shows the machine's noise.
 # Usage: tests/bench/kinds.sh [KINDDIR] [RUNS] [KIND...]   (KINDDIR made when it has no pages)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$(dirname "$0")/common.sh"
 pages=${1:-/tmp/pellacor-kinds}; runs=${2:-3}; shift $(( $# > 2 ? 2 : $# ))
 kinds=("${@:-text screenshot photo mixed greyscan blank}"); kinds=(${kinds[*]})
 for b in gs img2pdf tiff2pdf tiffcp /usr/bin/convert; do
   command -v $b >/dev/null || { apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ghostscript img2pdf libtiff-tools imagemagick; break; }
 done
 [ -f "$pages/blank/bmp/p01.bmp" ] || python3 "$root/tests/bench/make-kinds.py" "$pages" > /dev/null
-build=$root/build/h3-bench
-cmake -S "$root" -B "$build" -G Ninja -DPELLACOR_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release -DPELLACOR_WITH_APP=OFF > /dev/null
-cmake --build "$build" -j2 --target pdf_bench > /dev/null
-bench=$build/bin/pdf_bench
+bench_native
 W=$(mktemp -d)
 # Debian's ImageMagick policy forbids PDF output and caps memory; lift both for this run only.
 POL=/etc/ImageMagick-6/policy.xml; cp $POL "$W/policy.orig"
