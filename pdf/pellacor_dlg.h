@@ -122,7 +122,13 @@ private:
     // The end of a cancelled or failed job: the look restored, then a Cancel posted to itself.
     void EndJob() noexcept;
     static std::string ToUtf8(const std::wstring& text);
-    static void Wipe(std::string& text);
+    // A password's UTF-8 copy, cleared when it goes.
+    struct WipedText {
+        std::string text;
+        ~WipedText() {
+            if (!text.empty()) ::SecureZeroMemory(&text[0], text.size());
+        }
+    };
     // The controls that the progress animation and its text take the place of.
     static constexpr int kPasswordArea[] = {1019, 1017, 1020, 1012, 1013};
     void BindPictureButtons();

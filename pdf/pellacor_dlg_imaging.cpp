@@ -30,14 +30,6 @@ Result Require(Result result) {
     return result;
 }
 
-// A password's UTF-8 copy, cleared when it goes.
-struct WipedText {
-    std::string text;
-    ~WipedText() {
-        if (!text.empty()) ::SecureZeroMemory(&text[0], text.size());
-    }
-};
-
 std::wstring PageProgress(int pageNumber) {
     std::wstring text = fw::LoadResString(IDS_IMAGING_PAGE);
     size_t at = text.find(L"%d");
@@ -45,13 +37,17 @@ std::wstring PageProgress(int pageNumber) {
     return text;
 }
 
-std::wstring Producer() {
-    std::wstring producer = L"Pellacor";
-    CModuleVersion version;
-    if (version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str())) {
-        std::wstring number = version.GetStringValue(L"ProductVersion");
-        if (!number.empty()) producer += L" " + number;
-    }
+// Read from the version resource once: it does not change while the program runs.
+const std::wstring& Producer() {
+    static const std::wstring producer = [] {
+        std::wstring name = L"Pellacor";
+        CModuleVersion version;
+        if (version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str())) {
+            std::wstring number = version.GetStringValue(L"ProductVersion");
+            if (!number.empty()) name += L" " + number;
+        }
+        return name;
+    }();
     return producer;
 }
 
@@ -134,17 +130,20 @@ bool CPellacorDlg::AddPage(const std::wstring& pageFile, const PipePacket& packe
 
 BOOL CPellacorDlg::FinishDocument() {
     if (!busy_ || m_hWnd == nullptr) return FALSE;
-    bool saved = false;
+    bool saved = false, failed = false;
     try {
         saved = AssembleAndSave();
     } catch (...) {
-        ReleaseJob();
+        failed = true;
+    }
+    // Released before any message box: other jobs go on while it is open.
+    ReleaseJob();
+    if (failed) {
         try {
             AfxMessageBox(IDS_SAVE_ERROR);
         } catch (...) {
         }
     }
-    ReleaseJob();
     if (!saved) {
         // The caller destroys the window; the PDF that was there before is untouched.
         EndImagingLook();
@@ -279,7 +278,6 @@ void CPellacorDlg::ReleaseJob() noexcept {
 }
 
 void CPellacorDlg::EndJob() noexcept {
-    ReleaseJob();
     EndImagingLook();
     busy_ = 0;
     if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_COMMAND, IDCANCEL, 0);

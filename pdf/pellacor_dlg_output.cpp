@@ -44,11 +44,6 @@ std::wstring MakeTempImagePath() {
 
 }  // namespace
 
-void CPellacorDlg::Wipe(std::string& text) {
-    if (!text.empty()) ::SecureZeroMemory(&text[0], text.size());
-    text.clear();
-}
-
 std::string CPellacorDlg::ToUtf8(const std::wstring& text) {
     if (text.empty()) return std::string();
     int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
@@ -117,9 +112,7 @@ int CPellacorDlg::TestExistingPassword(const std::wstring& path) {
     const int previous = library.SelectedDocument();
     if (library.LoadFromFile(path) != 1) return 1;
     const int loaded = library.SelectedDocument();
-    std::string password = ToUtf8(password_);
-    int result = library.TestPassword(password);
-    Wipe(password);
+    int result = library.TestPassword(WipedText{ToUtf8(password_)}.text);
     // Loaded only for this test: nothing of it stays in the library.
     library.ReleaseDocument(loaded);
     if (previous != 0) library.SelectDocument(previous);
