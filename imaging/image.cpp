@@ -181,7 +181,7 @@ bool DownscaleQuarter(const Image& source, bool toGray, Image& target, int threa
     const bool bgr = source.format == PixelFormat::Bgr24;
     std::atomic<bool> ok{true};
     // Bands of target rows, one per thread; each has its own column sums.
-    const bool started = ForEachBand(th, th >= 64 ? threads : 1, [&](int firstRow, int lastRow) {
+    ForEachBand(th, th >= 64 ? threads : 1, [&](int firstRow, int lastRow) {
         // Column sums for one band of up to 4 source rows, per target pixel and channel.
         std::vector<uint32_t> sums;
         std::vector<uint8_t> bits;  // a 1-bit row as grey
@@ -245,7 +245,7 @@ bool DownscaleQuarter(const Image& source, bool toGray, Image& target, int threa
             }
         }
     });
-    if (!started || !ok) return false;
+    if (!ok) return false;
     target = std::move(out);
     return true;
 }

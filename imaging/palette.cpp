@@ -141,7 +141,7 @@ bool IndexRgbRows(int width, int height, const RowSource& row, int threads, uint
     std::atomic<bool> more{false};  // a band met a 257th colour: the image stays RGB
     std::atomic<int> nextBand{0};
     std::atomic<bool> ok{true};
-    const bool started = imaging::ForEachBand(height, threads, [&](int first, int last) {
+    imaging::ForEachBand(height, threads, [&](int first, int last) {
         BandColours& band = bands[static_cast<size_t>(nextBand++)];
         band.first = first;
         std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[2 * rowBytes]);
@@ -166,7 +166,7 @@ bool IndexRgbRows(int width, int height, const RowSource& row, int threads, uint
             prev = cur;
         }
     });
-    if (!started || !ok || more) return false;
+    if (!ok || more) return false;
 
     // The bands' colours together, in order of value, and each band's numbers mapped to theirs.
     std::vector<uint32_t> merged;

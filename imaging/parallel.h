@@ -23,17 +23,15 @@ inline int PageThreads() {
 void RunInParallel(int threads, const std::function<void(int index)>& job);
 
 // Calls body(first, last) for `threads` bands of [0, count), the first on the calling thread.
-// `body` must not throw. Every band is done when it returns (true: kept for callers that once
-// had to handle threads that could not be started).
+// `body` must not throw. Every band is done when it returns.
 template <typename Body>
-bool ForEachBand(int count, int threads, const Body& body) {
+void ForEachBand(int count, int threads, const Body& body) {
     threads = std::max(1, std::min(threads, count));
-    if (count <= 0) return true;
+    if (count <= 0) return;
     RunInParallel(threads, [&](int i) {
         body(static_cast<int>(int64_t{count} * i / threads),
              static_cast<int>(int64_t{count} * (i + 1) / threads));
     });
-    return true;
 }
 
 }  // namespace imaging

@@ -72,15 +72,10 @@ bool WriteTiffG4(const Image& image, unsigned threshold, int threads, std::vecto
         error = "out of memory";
         return false;
     }
-    const bool reduced =
-        ForEachBand(image.height, image.height >= 64 ? threads : 1, [&](int first, int last) {
-            for (int y = first; y < last; ++y)
-                RowToBits(image, y, threshold, bits.get() + rowBytes * static_cast<size_t>(y));
-        });
-    if (!reduced) {
-        error = "cannot start a thread";
-        return false;
-    }
+    ForEachBand(image.height, image.height >= 64 ? threads : 1, [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+            RowToBits(image, y, threshold, bits.get() + rowBytes * static_cast<size_t>(y));
+    });
     TiffStream f;
     TiffPtr t;
     if (!OpenForWrite(out, f, t, image, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, error))
@@ -178,10 +173,11 @@ bool WriteTiffRgbRaw(const Image& image, int threads, bool manyColours, FILE* fi
         },
         [&](int y0, int rows, uint8_t* chunk) {
             // The chunk's rows shared between threads.
-            return ForEachBand(rows, rows >= 64 ? threads : 1, [&](int first, int last) {
+            ForEachBand(rows, rows >= 64 ? threads : 1, [&](int first, int last) {
                 for (int y = first; y < last; ++y)
                     RowToRgb(image, y0 + y, chunk + rowBytes * static_cast<size_t>(y));
             });
+            return true;
         },
         length, error);
 }

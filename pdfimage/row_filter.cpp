@@ -190,7 +190,7 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
     const size_t bpp = static_cast<size_t>(bytesPerPixel);
     std::atomic<bool> ok{true};
     std::atomic<uint64_t> noisyBytes{0};
-    const bool started = imaging::ForEachBand(height, threads, [&](int first, int last) {
+    imaging::ForEachBand(height, threads, [&](int first, int last) {
         std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[3 * rowBytes]);
         if (!scratch) {
             ok = false;
@@ -247,7 +247,7 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
         }
         noisyBytes += noisy;
     });
-    if (!started || !ok) return false;
+    if (!ok) return false;
 
     // Photographs (a quarter of the page or more) go to the fastest level: their filtered noise
     // has few matches to find, and a slower search buys about 2% of size for twice the time.
