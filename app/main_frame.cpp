@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/job_queue.h"
+#include "app/job_source.h"
 #include "app/mail_delivery.h"
 #include "app/pellacor_app.h"
 #include "app/pipe_name.h"
@@ -64,11 +65,24 @@ BOOL CMainFrame::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
         case UM_JOBPACKET:
             *result = OnJobPacket(wParam, lParam);
             return TRUE;
+        case UM_JOBANSWER:
+            *result = OnJobAnswer(wParam, lParam);
+            return TRUE;
+        case UM_CONNECTIONCLOSED:
+            *result = OnConnectionClosed(wParam, lParam);
+            return TRUE;
         case WM_COPYDATA:
             *result = OnCopyData(wParam, lParam);
             return TRUE;
         case UM_SENDMAIL:
             *result = OnSendMail(wParam, lParam);
+            return TRUE;
+        case WM_QUERYENDSESSION:
+            *result = TRUE;  // nothing to ask: open jobs end without saving
+            return TRUE;
+        case WM_ENDSESSION:
+            OnEndSession(wParam != FALSE);
+            *result = 0;
             return TRUE;
         case WM_DESTROY:
             OnDestroy();
@@ -78,14 +92,33 @@ BOOL CMainFrame::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
     }
 }
 
+// Any process can send these message numbers with any address; only our pipe threads know the
+// token, and only their messages are read.
+const ConnectionMessage* CMainFrame::FromPipeThread(WPARAM wParam, LPARAM lParam) const {
+    const auto* message = reinterpret_cast<const ConnectionMessage*>(lParam);
+    if (wParam != packetToken_ || message == nullptr || message->packet == nullptr) return nullptr;
+    return message;
+}
+
 LRESULT CMainFrame::OnJobPacket(WPARAM wParam, LPARAM lParam) {
-    // Any process can send this message number with any address; only our pipe threads know
-    // the token, and only their packets are read.
-    if (wParam != packetToken_ || lParam == 0) return 0;
+    const ConnectionMessage* message = FromPipeThread(wParam, lParam);
+    if (message == nullptr) return 0;
     // The job queue gets a copy of its own: the sender's buffer is lent for this call only.
     PipePacket packet;
-    std::memcpy(&packet, reinterpret_cast<const void*>(lParam), sizeof packet);
-    return DispatchJobPacket(*this, packet);
+    std::memcpy(&packet, message->packet, sizeof packet);
+    return DispatchJobPacket(*this, packet, message->source);
+}
+
+LRESULT CMainFrame::OnJobAnswer(WPARAM wParam, LPARAM lParam) {
+    const ConnectionMessage* message = FromPipeThread(wParam, lParam);
+    if (message == nullptr) return 0;
+    return CollectAnswer(*this, message->source.connection, message->packet->jobId);
+}
+
+LRESULT CMainFrame::OnConnectionClosed(WPARAM wParam, LPARAM lParam) {
+    if (wParam != packetToken_) return 0;
+    EndConnectionJobs(jobList, static_cast<uint32_t>(lParam));
+    return 0;
 }
 
 LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
@@ -94,7 +127,15 @@ LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
     // The system's copy may sit at any alignment.
     PipePacket packet;
     std::memcpy(&packet, data->lpData, sizeof packet);
-    return DispatchJobPacket(*this, packet);
+    return DispatchJobPacket(*this, packet, JobSource{});
+}
+
+// The session ends once every program has answered this: open jobs end here, as on any other
+// ending, and the program with them.
+void CMainFrame::OnEndSession(bool ending) {
+    if (!ending) return;
+    EndOpenJobs(jobList);
+    DestroyWindow();
 }
 
 // Jobs still open end with the frame, while their dialogs' owner is still there: a job waiting

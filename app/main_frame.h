@@ -7,6 +7,7 @@
 
 #include "app/job_ids.h"
 #include "app/job_queue.h"
+#include "app/job_source.h"
 #include "framework/frame_wnd.h"
 
 class CPellacorDlg;
@@ -31,14 +32,20 @@ protected:
     // Starts the pipe server; -1 (no frame) when it cannot be started.
     int OnCreate(LPCREATESTRUCTW cs) override;
     LRESULT OnJobPacket(WPARAM wParam, LPARAM lParam);
+    LRESULT OnJobAnswer(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConnectionClosed(WPARAM wParam, LPARAM lParam);
     LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
     LRESULT OnSendMail(WPARAM wParam, LPARAM lParam);
+    void OnEndSession(bool ending);
     void OnDestroy();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOpenTestDialog();
     void OnCloseTestDialog();
 
 private:
+    // A message of our own pipe threads, or null.
+    const ConnectionMessage* FromPipeThread(WPARAM wParam, LPARAM lParam) const;
+
     const std::wstring className_;
     WPARAM packetToken_ = 0;  // what our pipe threads put in every UM_JOBPACKET's WPARAM
     std::unique_ptr<CPellacorDlg> testDialog_;

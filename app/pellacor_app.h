@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "app/class_name.h"
 #include "app/instance.h"
+#include "common/class_name.h"
 #include "common/settings.h"
 #include "framework/win_app.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/class_name.h"
+#include "common/class_name.h"
 
 // "\\.\pipe\" + `className` + this process's session id (0 when it cannot be read).
 std::wstring SessionPipeName(const std::wstring& className = kPellacorClassName);

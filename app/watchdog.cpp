@@ -2,8 +2,6 @@
 
 #include <winternl.h>
 
-#include <cstdlib>
-
 #include "framework/handles.h"
 
 namespace {
@@ -30,5 +28,7 @@ void CALLBACK ParentWatchTimerProc(HWND hwnd, UINT, UINT_PTR timerId, DWORD) {
     // that is still running keeps us alive.
     if (parent && ::WaitForSingleObject(parent.get(), 0) == WAIT_TIMEOUT) return;
     ::KillTimer(hwnd, timerId);
-    std::exit(0);
+    // The program's ordinary ending, with exit code 0: open jobs end without saving, and their
+    // temporary files go. Loops of message boxes in hand see the quit too and give it back.
+    ::PostQuitMessage(0);
 }

@@ -6,5 +6,5 @@
 // The id of the process that created `processId`, or (DWORD)-1 when it cannot be read.
 DWORD GetParentProcessId(DWORD processId);
 
-// Every 500 ms: ends the program at once (exit code 0) when the parent is gone.
+// Every 500 ms: ends the program (exit code 0) when the parent is gone.
 void CALLBACK ParentWatchTimerProc(HWND hwnd, UINT message, UINT_PTR timerId, DWORD time);

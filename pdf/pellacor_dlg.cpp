@@ -75,8 +75,11 @@ CPellacorDlg::CPellacorDlg(CWnd* parent) : CGraphicDialog(IDD_DESTINATION, paren
 }
 
 CPellacorDlg::~CPellacorDlg() {
-    // A job ended by deletion (the program closing with jobs open) leaves nothing behind.
-    ReleaseJob();
+    // A job ended by deletion leaves nothing behind; whoever deletes it no longer waits for its
+    // answer.
+    onAnswered_ = nullptr;
+    job_.life.End(JobEnding::kProgramEnding);
+    job_.Release();
     // A window still alive would call into a dead object.
     if (m_hWnd != nullptr) DestroyWindow();
 }
@@ -115,7 +118,6 @@ void CPellacorDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CPellacorDlg::OnInitDialog() {
     overwriteConfirmed_ = 0;
-    documentHandle_ = 0;
     if (!fileName_.empty()) fileName_ = output_path::DocumentOutputName(fileName_);
 
     bitmapId = IDB_DESTINATION_BACKGROUND;
@@ -282,7 +284,12 @@ BOOL CPellacorDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
             *result = reinterpret_cast<LRESULT>(icon_);
             return TRUE;
         case UM_SILENTRUN:
-            OnClickOk();
+            // Any program can post it: only a silent dialog still waiting for its answer takes
+            // it, and only once.
+            if (IsSilentMode() && !silentRunTaken_ && jobState() == JobState::kWaiting) {
+                silentRunTaken_ = true;
+                OnClickOk();
+            }
             *result = 0;
             return TRUE;
         case WM_DESTROY:
@@ -418,13 +425,14 @@ void CPellacorDlg::OnPasswordChange() {
     ::UpdateWindow(m_hWnd);
 }
 
+// While a page or the end is in hand the cancel waits for that step to check it; otherwise the
+// job ends here and now.
 void CPellacorDlg::OnClickCancel() {
-    if (busy_) {
-        cancelRequested_ = 1;
-        return;
-    }
-    dialogState_ = kCancelled;
-    DestroyWindow();
+    const bool waiting = jobState() == JobState::kWaiting;
+    if (job_.life.Cancel() != JobLife::CancelResult::kEndedNow) return;
+    job_.Release();
+    CloseJobWindow();
+    if (waiting && onAnswered_) onAnswered_();
 }
 
 BOOL CPellacorDlg::IsMailSystemPresent() const {

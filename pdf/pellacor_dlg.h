@@ -3,23 +3,27 @@
 // output name; once accepted, the same object images the job's pages.
 //
 // The creator (the job queue) constructs it, calls SetFileName, SetPrinterColor and
-// SetSilentMode, then Create; it shows the window or posts UM_SILENTRUN, and waits in a nested
-// message pump until dialogState() is not 0. The dialog never deletes itself; a Cancel while
-// waiting destroys its window with dialogState() 2. Deleting the dialog releases whatever its job
-// still holds (the PDF document, the temporary page image), so a job may end by deletion alone;
-// but never while one of its own calls (ImagePage, FinishDocument) is running, which can happen
-// inside the message boxes those calls show.
+// SetSilentMode, then Create; it shows the window or posts UM_SILENTRUN, and learns of the user's
+// answer through the answer handler (or by watching dialogState()). The job's life is one state
+// (common/job_life.h), held with its documents and temporary files in a PrintJob. Every way the
+// job ends (delivered, cancelled, failed, its driver gone, the program ending) releases all of
+// them and closes the window; the dialog never deletes itself. Deleting the dialog ends its job
+// too, but never while one of its own calls (ImagePage, FinishDocument) is running, which can
+// happen inside the message boxes those calls show.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "common/job_life.h"
 #include "common/pipe_packet.h"
 #include "framework/handles.h"
 #include "pdf/lead.h"
 #include "pdf/picture_button.h"
+#include "pdf/print_job.h"
 #include "ui/graphic_dialog.h"
 
 class CPellacorDlg : public CGraphicDialog {
@@ -40,32 +44,37 @@ public:
     // Whether a mail program can take the PDF; asked before an e-mail job's PDF is handed over.
     BOOL IsMailSystemPresent() const;
 
-    int32_t dialogState() const { return dialogState_; }
-    void SetDialogState(int32_t state) { dialogState_ = state; }
+    // 0 while waiting for the user, 1 once accepted (or delivered), 2 ended any other way.
+    int32_t dialogState() const { return job_.life.dialogState(); }
+    JobState jobState() const { return job_.life.state(); }
+    JobEnding jobEnding() const { return job_.life.ending(); }
+    // Called once, when the job stops waiting for its user: accepted, or ended.
+    void SetAnswerHandler(std::function<void()> handler) { onAnswered_ = std::move(handler); }
+    // Ends the job from outside (its driver gone, the program ending): nothing is saved, its
+    // documents and temporary files go, its window closes. Nothing happens to a job already ended.
+    void EndJob(JobEnding why) noexcept;
 
     // Images one page file of the accepted job into its PDF; 1 when the page was added, 0 when the
-    // job must end (the page could not be loaded or imaged, or the user cancelled). The packet
-    // gives the form name and orientation. A job that ends here has released its document and
-    // posted itself a Cancel; 0 also when the job is not accepted or has already ended.
+    // job has ended (the page could not be loaded or imaged, or the user cancelled during it). The
+    // packet gives the form name and orientation. 0 also when the job is not between pages.
     BOOL ImagePage(const std::wstring& pageFile, const PipePacket& packet);
     // Completes the PDF and delivers it: 1 when it was handed to e-mail delivery, 0 when it was
-    // saved to disk or the job stopped on an error. Either way the job has ended: its document
-    // released, its temporary image deleted; after a delivery the window is destroyed, after an
-    // error it is left to the caller.
+    // saved to disk, or nothing was saved (an error, a cancel before the save, no page at all).
+    // Either way the job has ended and its window is closed.
     BOOL FinishDocument();
-    // Whether the last FinishDocument saved the PDF to its file or handed it to e-mail: the
-    // driver's end-of-document reply says so, a saved file included.
-    bool delivered() const { return delivered_; }
+    // Whether the job saved its PDF to its file or handed it to e-mail: the driver's
+    // end-of-document reply says so, a saved file included.
+    bool delivered() const { return job_.life.ending() == JobEnding::kDelivered; }
 
     // The job's choices and state, as the job queue and page imaging read them.
     const std::wstring& fileName() const { return fileName_; }
     const std::wstring& password() const { return password_; }
     const std::wstring& outputPath() const { return outputPath_; }
-    const std::wstring& tempImagePath() const { return tempImagePath_; }
+    const std::wstring& tempImagePath() const { return job_.imagePath(); }
     bool printInColor() const { return printInColor_ != 0; }
     bool appendToFile() const { return appendToFile_ != 0; }
-    bool busy() const { return busy_ != 0; }
-    bool cancelRequested() const { return cancelRequested_ != 0; }
+    bool busy() const { return job_.life.busy(); }
+    bool cancelRequested() const { return job_.life.cancelPending(); }
     bool overwriteConfirmed() const { return overwriteConfirmed_ != 0; }
     int32_t encryptionMode() const { return encryptionMode_; }
     HICON icon() const { return icon_; }
@@ -106,21 +115,24 @@ private:
     // throw; the two public calls turn them into string 103.
     // ImagePage's steps; false when the page file cannot be loaded.
     bool AddPage(const std::wstring& pageFile, const PipePacket& packet);
-    // FinishDocument's steps up to the save; false when it stopped with a message of its own.
-    bool AssembleAndSave();
-    // Takes the existing output file and appends the new pages to it; false when it stopped with
-    // a message of its own.
-    bool MergeIntoExistingFile(const std::string& password);
-    // 1 when the PDF was handed to e-mail delivery.
-    BOOL Deliver();
+    // FinishDocument's steps up to the save; false when it stopped before the save: with the
+    // message to show in `refusal`, or without one when the user cancelled.
+    bool AssembleAndSave(std::wstring& refusal);
+    // Takes the existing output file and appends the new pages to it; false with the message to
+    // show when the file cannot be appended to.
+    bool MergeIntoExistingFile(const std::string& password, std::wstring& refusal);
+    // 1 when the PDF was handed to e-mail delivery; `delivered` when it was saved for good or
+    // handed over.
+    BOOL Deliver(bool& delivered);
     void StoreLastChoices();
     void ShowProgress(const std::wstring& text);
     // Back from the imaging look to the password area.
     void EndImagingLook();
-    // Releases the job's documents and deletes its temporary image; safe to repeat.
-    void ReleaseJob() noexcept;
-    // The end of a cancelled or failed job: the look restored, then a Cancel posted to itself.
-    void EndJob() noexcept;
+    // The job's end without its window: the state, the documents and the temporary files, and
+    // the answer handler when the job was still waiting. Safe to repeat.
+    void EndJobState(JobEnding why) noexcept;
+    // The window's part of the end: the look restored, then the window destroyed.
+    void CloseJobWindow() noexcept;
     static std::string ToUtf8(const std::wstring& text);
     // A password's UTF-8 copy, cleared when it goes.
     struct WipedText {
@@ -143,24 +155,19 @@ private:
     std::wstring passwordConfirm_;
     BYTE printInColor_ = 1;  // the test dialog has no printer: colour
     BYTE appendToFile_ = 0;
-    int32_t dialogState_ = kWaiting;
     HICON icon_ = nullptr;  // shared resource icon: never destroyed
-    std::wstring tempImagePath_;
     std::wstring outputPath_;
     std::wstring silentEncryptionLevel_;
     std::wstring silentPrintInColor_;
     std::wstring silentAppendToFile_;
     std::wstring silentFilePathName_;
     BYTE deletePageFiles_ = 1;
-    BYTE cancelRequested_ = 0;
-    BYTE busy_ = 0;
     BYTE silentMode_ = 0;
     BYTE overwriteConfirmed_ = 0;
-    bool delivered_ = false;
-    int32_t pageNumber_ = 1;
-    int32_t documentHandle_ = 0;
-    int32_t appendHandle_ = 0;  // the file appended to, while loaded and not yet merged
+    bool silentRunTaken_ = false;  // UM_SILENTRUN is acted on once, by a silent dialog only
     int32_t encryptionMode_ = 1017;
+    PrintJob job_;
+    std::function<void()> onAnswered_;
 
     static constexpr int kPictureButtons = 5;
     fw::UniqueGdiObject buttonFaces_;

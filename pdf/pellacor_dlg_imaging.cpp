@@ -59,33 +59,38 @@ HWND MainWindow() {
 }  // namespace
 
 BOOL CPellacorDlg::ImagePage(const std::wstring& pageFile, const PipePacket& packet) {
-    if (!busy_ || m_hWnd == nullptr) return FALSE;
+    if (m_hWnd == nullptr || !job_.life.BeginPage()) return FALSE;
     enum { kAdded, kNotLoaded, kFailed } outcome = kFailed;
     try {
         outcome = AddPage(pageFile, packet) ? kAdded : kNotLoaded;
     } catch (...) {  // the engine's dispatch errors, the library's failures, memory
         outcome = kFailed;
     }
-    if (outcome == kAdded && !cancelRequested_) return TRUE;
-    // Released before any message box: other jobs go on while it is open.
-    ReleaseJob();
-    if (outcome != kAdded) {
-        if (outcome == kNotLoaded) EndImagingLook();
-        try {
-            if (outcome == kNotLoaded)
-                AfxMessageBox(L"Unable to load driver file", MB_OK);
-            else
-                AfxMessageBox(IDS_SAVE_ERROR);
-        } catch (...) {
-        }
+    if (outcome == kAdded) {
+        if (job_.life.EndPage()) return TRUE;
+        // A cancel came while the page was in hand: the job ends now that the page is done.
+        EndJobState(JobEnding::kCancelled);
+        CloseJobWindow();
+        return FALSE;
     }
-    EndJob();
+    // Ended before any message box: other jobs go on while it is open, and nothing it dispatches
+    // finds this job half ended.
+    EndJobState(JobEnding::kFailed);
+    if (outcome == kNotLoaded) EndImagingLook();
+    try {
+        if (outcome == kNotLoaded)
+            AfxMessageBox(L"Unable to load driver file", MB_OK);
+        else
+            AfxMessageBox(IDS_SAVE_ERROR);
+    } catch (...) {
+    }
+    CloseJobWindow();
     return FALSE;
 }
 
 bool CPellacorDlg::AddPage(const std::wstring& pageFile, const PipePacket& packet) {
     pdflib::PdfLibrary& library = ProgramPdfLibrary();
-    ShowProgress(PageProgress(pageNumber_));
+    ShowProgress(PageProgress(job_.pageNumber));
     const std::u16string form16 = ReadPacketString(packet.formName);
     std::string form = ToUtf8(std::wstring(form16.begin(), form16.end()));
     if (packet.orientation == kOrientationLandscape) form += " Landscape";
@@ -101,23 +106,23 @@ bool CPellacorDlg::AddPage(const std::wstring& pageFile, const PipePacket& packe
     }
     lead_.SetXResolution(resolution);
     lead_.SetYResolution(resolution);
-    lead_.SaveImageFile(tempImagePath_, colour ? 6 : 29, colour ? 24 : 1, 0, 0);
+    lead_.SaveImageFile(job_.imagePath(), colour ? 6 : 29, colour ? 24 : 1, 0, 0);
     // Page images are taken as 300 dpi: both resolutions give the same size on paper.
     const double widthMm = lead_.GetImageWidth() / resolution * kMmPerInch;
     const double heightMm = lead_.GetImageHeight() / resolution * kMmPerInch;
 
-    if (pageNumber_ == 1) {
-        documentHandle_ = Require(library.NewDocument());
+    if (job_.pageNumber == 1) {
+        job_.documentHandle = Require(library.NewDocument());
         Require(library.SetMeasurementUnits(1));
         Require(library.SetOrigin(1));
     } else {
-        Require(library.SelectDocument(documentHandle_));
+        Require(library.SelectDocument(job_.documentHandle));
         Require(library.NewPage());
     }
     Require(library.SetPageSize(form));
-    ++pageNumber_;
+    ++job_.pageNumber;
     Require(library.SetImageCompression(1));
-    Require(library.AddImageFromFile(tempImagePath_, colour ? 1 : 0));
+    Require(library.AddImageFromFile(job_.imagePath(), colour ? 1 : 0));
     const double pageWidth = Require(library.PageWidth());
     const double pageHeight = Require(library.PageHeight());
     // Centred at its physical size: an image larger than the page overhangs equally.
@@ -129,61 +134,74 @@ bool CPellacorDlg::AddPage(const std::wstring& pageFile, const PipePacket& packe
 }
 
 BOOL CPellacorDlg::FinishDocument() {
-    if (!busy_ || m_hWnd == nullptr) return FALSE;
+    if (m_hWnd == nullptr || !job_.life.BeginFinish()) return FALSE;
+    if (job_.documentHandle == 0) {
+        // A job without pages: nothing to save, and nothing worth a message.
+        EndJobState(JobEnding::kNothingToSave);
+        CloseJobWindow();
+        return FALSE;
+    }
     bool saved = false, failed = false;
+    std::wstring refusal;
     try {
-        saved = AssembleAndSave();
+        saved = AssembleAndSave(refusal);
     } catch (...) {
         failed = true;
     }
-    // Released before any message box: other jobs go on while it is open.
-    ReleaseJob();
-    if (failed) {
+    if (!saved) {
+        // The file that was there before is untouched. Ended before any message box, as a page.
+        EndJobState(failed || !refusal.empty() ? JobEnding::kFailed : JobEnding::kCancelled);
+        EndImagingLook();
         try {
-            AfxMessageBox(IDS_SAVE_ERROR);
+            if (failed)
+                AfxMessageBox(IDS_SAVE_ERROR);
+            else if (!refusal.empty())
+                AfxMessageBox(refusal.c_str());
         } catch (...) {
         }
-    }
-    if (!saved) {
-        // The caller destroys the window; the PDF that was there before is untouched.
-        EndImagingLook();
-        busy_ = 0;
+        CloseJobWindow();
         return FALSE;
     }
-    BOOL result = FALSE;
+    // Saved: the e-mail PDF is the mail request's from here on (or stays where it is when no mail
+    // program can take it); the rest of the job goes before any message box.
+    if (!IsChecked(IDC_MODE_FILE)) job_.HandOverMailPdf();
+    job_.Release();
+    bool delivered = false;
+    BOOL mailed = FALSE;
     try {
-        result = Deliver();
+        mailed = Deliver(delivered);
         StoreLastChoices();
     } catch (...) {
     }
+    EndJobState(delivered ? JobEnding::kDelivered : JobEnding::kFailed);
     EndImagingLook();
-    busy_ = 0;
-    DestroyWindow();
-    return result;
+    CloseJobWindow();
+    return mailed;
 }
 
-bool CPellacorDlg::AssembleAndSave() {
+bool CPellacorDlg::AssembleAndSave(std::wstring& refusal) {
     pdflib::PdfLibrary& library = ProgramPdfLibrary();
-    if (documentHandle_ == 0) throw std::runtime_error("no page was imaged");
     WipedText password{ToUtf8(password_)};
-    if (appendToFile_ && !MergeIntoExistingFile(password.text)) return false;
+    if (appendToFile_ && !MergeIntoExistingFile(password.text, refusal)) return false;
 
-    Require(library.SelectDocument(documentHandle_));
+    Require(library.SelectDocument(job_.documentHandle));
     Require(library.SetDocumentInfo(ToUtf8(documentName_), ToUtf8(Producer())));
     if (!password_.empty()) {
         ShowProgress(fw::LoadResString(IDS_ENCRYPTING));
         const int permissions = pdflib::PdfLibrary::PermissionValue(1, 1, 1, 1, 1, 1, 1, 1);
-        Require(library.SelectDocument(documentHandle_));
+        Require(library.SelectDocument(job_.documentHandle));
         Require(library.Encrypt(password.text, password.text, IsChecked(IDC_ENCRYPT_40) ? 0 : 1,
                                 permissions));
     }
+    // The last moment a cancel can stop the job: past it the user's file is replaced.
+    if (!job_.life.BeginSave()) return false;
     // Written beside the target and put in its place in one step: a failure leaves it as it was.
-    Require(library.SelectDocument(documentHandle_));
+    Require(library.SelectDocument(job_.documentHandle));
     Require(library.SaveToFile(outputPath_));
     return true;
 }
 
-bool CPellacorDlg::MergeIntoExistingFile(const std::string& password) {
+bool CPellacorDlg::MergeIntoExistingFile(const std::string& password, std::wstring& refusal) {
     if (::GetFileAttributesW(outputPath_.c_str()) == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
@@ -195,34 +213,34 @@ bool CPellacorDlg::MergeIntoExistingFile(const std::string& password) {
     // A file that is there but cannot be read is never replaced by the new pages alone.
     pdflib::PdfLibrary& library = ProgramPdfLibrary();
     Require(library.LoadFromFile(outputPath_));
-    appendHandle_ = library.SelectedDocument();
+    job_.appendHandle = library.SelectedDocument();
     switch (library.TestPassword(password)) {
         case 0:
-            AfxMessageBox(password_.empty() ? L"You're trying to Append to a password protected "
-                                              L"file.\nPlease provide the correct password."
-                                            : L"The password supplied is incorrect");
+            refusal = password_.empty() ? L"You're trying to Append to a password protected "
+                                          L"file.\nPlease provide the correct password."
+                                        : L"The password supplied is incorrect";
             return false;
         case 4:
-            AfxMessageBox(L"The document is encrypted with an unknown encryption");
+            refusal = L"The document is encrypted with an unknown encryption";
             return false;
         case 3:
             break;
         default:
             Require(library.RemoveEncryption());
     }
-    Require(library.SelectDocument(appendHandle_));
-    Require(library.AppendDocument(documentHandle_));  // releases the new document
-    documentHandle_ = appendHandle_;
-    appendHandle_ = 0;
+    Require(library.SelectDocument(job_.appendHandle));
+    Require(library.AppendDocument(job_.documentHandle));  // releases the new document
+    job_.documentHandle = job_.appendHandle;
+    job_.appendHandle = 0;
     return true;
 }
 
-BOOL CPellacorDlg::Deliver() {
+BOOL CPellacorDlg::Deliver(bool& delivered) {
     if (IsChecked(IDC_MODE_FILE)) {
         const output_path::PathParts parts = output_path::SplitPath(outputPath_);
         const std::wstring folder = parts.drive + parts.directory;
         if (!folder.empty()) settings::Write(settings::kRecentPath, folder);
-        delivered_ = true;
+        delivered = true;
         return FALSE;
     }
     ShowProgress(fw::LoadResString(IDS_SENDING_MAIL));
@@ -239,7 +257,7 @@ BOOL CPellacorDlg::Deliver() {
         AfxMessageBox(IDS_SAVE_ERROR);
         return FALSE;
     }
-    delivered_ = true;
+    delivered = true;
     return TRUE;
 }
 
@@ -268,17 +286,18 @@ void CPellacorDlg::EndImagingLook() {
     ::UpdateWindow(m_hWnd);
 }
 
-void CPellacorDlg::ReleaseJob() noexcept {
-    pdflib::PdfLibrary& library = ProgramPdfLibrary();
-    if (appendHandle_ != 0) library.ReleaseDocument(appendHandle_);
-    if (documentHandle_ != 0) library.ReleaseDocument(documentHandle_);
-    appendHandle_ = 0;
-    documentHandle_ = 0;
-    if (!tempImagePath_.empty()) ::DeleteFileW(tempImagePath_.c_str());
+void CPellacorDlg::EndJobState(JobEnding why) noexcept {
+    const bool waiting = jobState() == JobState::kWaiting;
+    job_.life.End(why);
+    job_.Release();
+    if (waiting && onAnswered_) onAnswered_();
 }
 
-void CPellacorDlg::EndJob() noexcept {
-    EndImagingLook();
-    busy_ = 0;
-    if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_COMMAND, IDCANCEL, 0);
+void CPellacorDlg::CloseJobWindow() noexcept {
+    if (m_hWnd != nullptr) DestroyWindow();
+}
+
+void CPellacorDlg::EndJob(JobEnding why) noexcept {
+    EndJobState(why);
+    CloseJobWindow();
 }

@@ -31,17 +31,6 @@ std::wstring DocumentsFolder() {
     return folder;
 }
 
-// Names the job's temporary page image; the empty file the system creates is removed at once.
-std::wstring MakeTempImagePath() {
-    wchar_t folder[MAX_PATH + 1] = L"";
-    DWORD length = ::GetTempPathW(MAX_PATH, folder);
-    if (length == 0 || length > MAX_PATH) return L"";
-    wchar_t name[MAX_PATH + 1] = L"";
-    if (::GetTempFileNameW(folder, L"CLP", 0, name) == 0) return L"";
-    ::DeleteFileW(name);
-    return output_path::ReplaceExtension(name, L".tif");
-}
-
 }  // namespace
 
 std::string CPellacorDlg::ToUtf8(const std::wstring& text) {
@@ -60,16 +49,17 @@ void CPellacorDlg::Stop() {
 }
 
 void CPellacorDlg::OnClickOk() {
+    if (jobState() != JobState::kWaiting) return;
     if (!UpdateData(TRUE)) return Stop();
     ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
-    tempImagePath_ = MakeTempImagePath();
-    if (tempImagePath_.empty()) return Stop();
+    // Reserved once for the job's whole life: a Create after a refusal keeps the same names.
+    if (!job_.ReserveTempNames()) return Stop();
 
     if (IsChecked(IDC_MODE_FILE)) {
         if (!SettleOutputFile()) return Stop();
     } else {
-        outputPath_ = output_path::ReplaceExtension(tempImagePath_, L".pdf");
-        ::DeleteFileW(outputPath_.c_str());
+        // Free by reservation: no earlier job's PDF is there.
+        outputPath_ = job_.mailPdfPath();
     }
     StartImagingLook();
 }
@@ -101,6 +91,8 @@ bool CPellacorDlg::SettleOutputFile() {
         if (!AskSaveToDisk(m_hWnd, path + L" does not exist. \nDo you want to create a new file?"))
             return false;
     }
+    // The questions above let other messages in: the job may have ended while they were open.
+    if (jobState() != JobState::kWaiting) return false;
     fileName_ = path;
     UpdateData(FALSE);
     outputPath_ = fileName_;
@@ -122,7 +114,6 @@ int CPellacorDlg::TestExistingPassword(const std::wstring& path) {
 void CPellacorDlg::StartImagingLook() {
     Enable(IDOK, false);
     Enable(IDC_BROWSE, false);
-    busy_ = 1;
     for (int id : kPasswordArea) ::ShowWindow(GetDlgItem(id), SW_HIDE);
     ::ShowWindow(GetDlgItem(IDC_PROGRESS_ANIMATION), SW_SHOW);
     ::ShowWindow(GetDlgItem(IDC_PROGRESS_TEXT), SW_SHOW);
@@ -132,7 +123,8 @@ void CPellacorDlg::StartImagingLook() {
                    reinterpret_cast<LPARAM>(MAKEINTRESOURCEW(IDR_PROGRESS_AVI)));
     ::SendMessageW(GetDlgItem(IDC_PROGRESS_ANIMATION), ACM_PLAY, static_cast<WPARAM>(-1),
                    MAKELPARAM(0, 0xFFFF));
-    dialogState_ = kAccepted;
+    job_.life.Accept();
+    if (onAnswered_) onAnswered_();
 }
 
 void CPellacorDlg::OnClickBrowse() {

@@ -7,8 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/pipe_server.h"
-#include "tools/pipe_client.h"
+#include "client/pellacor_client.h"
+#include "common/pipe_read.h"
+#include "tools/driver_jobs.h"
 #include "tools/process_figures.h"
 
 namespace {
@@ -21,7 +22,7 @@ struct Figures {
 
 // Latencies and time of one side of the comparison, gathered over many short rounds.
 struct Side {
-    HANDLE pipe;
+    pellacor::Connection* pipe;
     std::vector<double> latencies;
     double seconds = 0;
 };
@@ -29,11 +30,13 @@ struct Side {
 bool RunRound(Side& side, int packets, int32_t& sequence) {
     LARGE_INTEGER frequency, begin, end;
     ::QueryPerformanceFrequency(&frequency);
-    PipePacket request = client::MakePacket(kUnknownCommand), reply;
+    PipePacket request = pellacor::MakePacket(kUnknownCommand), reply;
     for (int i = 0; i < packets; ++i) {
         request.jobId = ++sequence;
         ::QueryPerformanceCounter(&begin);
-        if (!client::RoundTrip(side.pipe, request, reply) || reply.jobId != sequence) return false;
+        if (side.pipe->Exchange(request, reply, pellacor::kWaitForever) != pellacor::Status::kOk ||
+            reply.jobId != sequence)
+            return false;
         ::QueryPerformanceCounter(&end);
         double seconds = double(end.QuadPart - begin.QuadPart) / double(frequency.QuadPart);
         side.latencies.push_back(1e6 * seconds);
@@ -89,18 +92,21 @@ int RunBenchmark(const std::wstring& pipeName, DWORD waitMs, int packets) {
     // Two floors: a bare echo pipe, and the same with one SendMessageW per packet to a window on
     // another thread, which is the shape Pellacor has.
     EchoServer bare = StartEchoServer(L"b", false), windowed = StartEchoServer(L"w", true);
-    fw::UniqueKernelHandle pellacorPipe = client::Connect(pipeName, waitMs);
-    fw::UniqueKernelHandle barePipe = client::Connect(bare.pipeName, waitMs);
-    fw::UniqueKernelHandle windowedPipe = client::Connect(windowed.pipeName, waitMs);
-    if (!pellacorPipe || !barePipe || !windowedPipe) {
+    // The floors are servers of our own: only Pellacor's pipe is checked.
+    pellacor::Connection pellacorPipe, barePipe, windowedPipe;
+    const bool connected = OpenPipe(pellacorPipe, pipeName, waitMs) &&
+                           barePipe.Open(bare.pipeName, waitMs, pellacor::ServerCheck::kAny) ==
+                               pellacor::Status::kOk &&
+                           windowedPipe.Open(windowed.pipeName, waitMs,
+                                             pellacor::ServerCheck::kAny) == pellacor::Status::kOk;
+    if (!connected) {
         std::fprintf(stderr, "driverclient: cannot connect for the benchmark\n");
         for (const EchoServer* server : {&bare, &windowed})
             if (server->process) ::TerminateProcess(server->process.get(), 2);
         return 2;
     }
     // Short alternating rounds, so that a busy machine slows every side alike.
-    Side sides[] = {
-        {pellacorPipe.get(), {}, 0}, {windowedPipe.get(), {}, 0}, {barePipe.get(), {}, 0}};
+    Side sides[] = {{&pellacorPipe, {}, 0}, {&windowedPipe, {}, 0}, {&barePipe, {}, 0}};
     constexpr int kRound = 100;
     int32_t sequence = 0;
     for (int done = 0; done < packets; done += kRound) {
@@ -111,8 +117,8 @@ int RunBenchmark(const std::wstring& pipeName, DWORD waitMs, int packets) {
             }
         }
     }
-    barePipe.reset();
-    windowedPipe.reset();
+    barePipe.Close();
+    windowedPipe.Close();
     ::WaitForSingleObject(bare.process.get(), 5000);
     ::WaitForSingleObject(windowed.process.get(), 5000);
 
@@ -158,14 +164,16 @@ int RunEchoServer(const std::wstring& pipeName, bool viaWindow) {
         for (DWORD start = ::GetTickCount(); window == nullptr; ::Sleep(1))
             if (::GetTickCount() - start > 5000) return 2;
     }
-    fw::UniqueKernelHandle pipe(::CreateNamedPipeW(pipeName.c_str(), PipeOpenMode(true), kPipeMode,
-                                                   1, kPipeBufferSize, kPipeBufferSize,
-                                                   kPipeDefaultTimeoutMs, nullptr));
+    // Pellacor's own parameters (docs/driver-protocol.md), for one client.
+    fw::UniqueKernelHandle pipe(::CreateNamedPipeW(
+        pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+        kPipePacketSize, kPipePacketSize, 5000, nullptr));
     if (!pipe) return 2;
     if (!::ConnectNamedPipe(pipe.get(), nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED)
         return 2;
     PipePacket packet;
-    while (client::ReadReply(pipe.get(), packet)) {
+    while (ReadWholePacket(pipe.get(), packet)) {
         if (viaWindow) ::SendMessageW(window, kEchoMessage, 0, reinterpret_cast<LPARAM>(&packet));
         DWORD written = 0;
         if (!::WriteFile(pipe.get(), &packet, sizeof packet, &written, nullptr)) break;
@@ -182,19 +190,20 @@ int RunStress(const std::wstring& pipeName, DWORD waitMs, int clients, int packe
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
-            fw::UniqueKernelHandle pipe = client::Connect(pipeName, waitMs);
-            if (!pipe) {
+            pellacor::Connection pipe;
+            if (pipe.Open(pipeName, waitMs) != pellacor::Status::kOk) {
                 lost += packets;
                 return;
             }
             for (int s = 0; s < packets; ++s) {
-                PipePacket request = client::MakePacket(kUnknownCommand, c), reply;
+                PipePacket request = pellacor::MakePacket(kUnknownCommand, c), reply;
                 std::wstring tag =
                     L"client " + std::to_wstring(c) + L" packet " + std::to_wstring(s);
-                WritePacketString(request.documentName, client::ToU16(tag));
-                WritePacketString(request.pageFile, client::ToU16(tag));
+                WritePacketString(request.documentName, pellacor::ToU16(tag));
+                WritePacketString(request.pageFile, pellacor::ToU16(tag));
                 request.colorMode = s;
-                if (!client::RoundTrip(pipe.get(), request, reply)) {
+                if (pipe.Exchange(request, reply, pellacor::kWaitForever) !=
+                    pellacor::Status::kOk) {
                     lost += packets - s;
                     return;
                 }

@@ -23,15 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "client/pellacor_client.h"
+#include "common/class_name.h"
 #include "tools/driver_bench.h"
 #include "tools/driver_jobs.h"
-#include "tools/pipe_client.h"
 
 namespace {
 
 struct Options {
     std::wstring mode;
-    std::wstring pipeName = client::DefaultPipeName();
+    std::wstring pipeName = pellacor::SessionPipeName();
     DWORD waitMs = 10000;
     JobOptions job;
     int32_t command = 4711;
@@ -106,15 +107,16 @@ void PrintReply(const char* what, const PipePacket& reply) {
 }
 
 int RunRaw(const Options& o) {
-    fw::UniqueKernelHandle pipe = client::Connect(o.pipeName, o.waitMs);
-    if (!pipe) return 2;
-    PipePacket request = client::MakePacket(o.command, o.jobId);
+    pellacor::Connection pipe;
+    if (!OpenPipe(pipe, o.pipeName, o.waitMs)) return 2;
+    PipePacket request = pellacor::MakePacket(o.command, o.jobId);
     WritePacketString(request.documentName, u"raw packet");
     size_t size = o.sendBytes < sizeof request ? o.sendBytes : sizeof request;
-    if (!client::WriteInChunks(pipe.get(), &request, size, o.chunks)) return 2;
+    if (pipe.Write(&request, size, o.chunks, pellacor::kWaitForever) != pellacor::Status::kOk)
+        return 2;
     if (size < sizeof request) return 0;  // a broken client: close mid-packet
     PipePacket reply;
-    if (!client::ReadReply(pipe.get(), reply)) return 2;
+    if (pipe.Read(reply, pellacor::kWaitForever) != pellacor::Status::kOk) return 2;
     PrintReply("reply", reply);
     bool rest = std::memcmp(reinterpret_cast<char*>(&request) + 8,
                             reinterpret_cast<char*>(&reply) + 8, sizeof reply - 8) == 0;
@@ -123,7 +125,7 @@ int RunRaw(const Options& o) {
 }
 
 int Close() {
-    HWND window = client::FindPellacorWindow();
+    HWND window = ::FindWindowW(kPellacorClassName, nullptr);
     if (window == nullptr) return 1;
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     return 0;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "tools/pipe_client.h"
+#include "common/class_name.h"
 #include "tools/process_figures.h"
 
 namespace {
@@ -46,7 +46,7 @@ public:
 
 private:
     void Watch() {
-        HWND frame = client::FindPellacorWindow();
+        HWND frame = ::FindWindowW(kPellacorClassName, nullptr);
         DWORD pellacor = 0;
         if (frame != nullptr) ::GetWindowThreadProcessId(frame, &pellacor);
         while (!stop_) {
@@ -66,13 +66,15 @@ private:
 };
 
 // One job on `pipe`; false when the pipe broke. `pagesTaken` counts the pages Pellacor took.
-bool SendJob(HANDLE pipe, const JobOptions& o, const std::vector<std::wstring>& pages, bool print,
-             int& pagesTaken, int32_t& endReply, double& seconds) {
-    PipePacket request = client::MakePacket(CMD_STARTDOC), reply;
-    WritePacketString(request.documentName, client::ToU16(o.documentName));
+bool SendJob(pellacor::Connection& pipe, const JobOptions& o,
+             const std::vector<std::wstring>& pages, bool print, int& pagesTaken, int32_t& endReply,
+             double& seconds) {
+    PipePacket request = pellacor::MakePacket(CMD_STARTDOC), reply;
+    WritePacketString(request.documentName, pellacor::ToU16(o.documentName));
     request.colorMode = o.colorMode;
     Stopwatch start;
-    if (!client::RoundTrip(pipe, request, reply)) return false;
+    if (pipe.Exchange(request, reply, pellacor::kWaitForever) != pellacor::Status::kOk)
+        return false;
     const int32_t jobId = reply.jobId;
     pagesTaken = 0;
     endReply = -1;
@@ -82,12 +84,13 @@ bool SendJob(HANDLE pipe, const JobOptions& o, const std::vector<std::wstring>& 
     Stopwatch job;
     int number = 0;
     for (const std::wstring& page : pages) {
-        request = client::MakePacket(CMD_ADD_PAGE, jobId);
-        WritePacketString(request.pageFile, client::ToU16(page));
-        WritePacketString(request.formName, client::ToU16(o.formName));
+        request = pellacor::MakePacket(CMD_ADD_PAGE, jobId);
+        WritePacketString(request.pageFile, pellacor::ToU16(page));
+        WritePacketString(request.formName, pellacor::ToU16(o.formName));
         request.orientation = o.orientation;
         Stopwatch one;
-        if (!client::RoundTrip(pipe, request, reply)) return false;
+        if (pipe.Exchange(request, reply, pellacor::kWaitForever) != pellacor::Status::kOk)
+            return false;
         pagesTaken += reply.command != 0;
         if (print) {
             std::printf("page %d: %.3f s%s\n", ++number, one.Seconds(),
@@ -95,9 +98,10 @@ bool SendJob(HANDLE pipe, const JobOptions& o, const std::vector<std::wstring>& 
             std::fflush(stdout);
         }
     }
-    request = client::MakePacket(CMD_ENDDOC, jobId);
+    request = pellacor::MakePacket(CMD_ENDDOC, jobId);
     Stopwatch end;
-    if (!client::RoundTrip(pipe, request, reply)) return false;
+    if (pipe.Exchange(request, reply, pellacor::kWaitForever) != pellacor::Status::kOk)
+        return false;
     endReply = reply.command;
     seconds = job.Seconds();
     // A PDF saved to disk answers 0 as well: only a hand-over to e-mail answers the command.
@@ -114,12 +118,16 @@ void Print(const char* when, const ProcessFigures& f) {
 
 }  // namespace
 
+bool OpenPipe(pellacor::Connection& pipe, const std::wstring& pipeName, DWORD waitMs) {
+    const pellacor::Status status = pipe.Open(pipeName, waitMs);
+    if (status != pellacor::Status::kOk)
+        std::fprintf(stderr, "driverclient: %s\n", pellacor::Describe(status));
+    return status == pellacor::Status::kOk;
+}
+
 int RunJob(const JobOptions& o) {
-    fw::UniqueKernelHandle pipe = client::Connect(o.pipeName, o.waitMs);
-    if (!pipe) {
-        std::fprintf(stderr, "driverclient: no Pellacor pipe\n");
-        return 2;
-    }
+    pellacor::Connection pipe;
+    if (!OpenPipe(pipe, o.pipeName, o.waitMs)) return 2;
     FILETIME started;
     ::GetSystemTimeAsFileTime(&started);
     int taken = 0;
@@ -127,7 +135,7 @@ int RunJob(const JobOptions& o) {
     double seconds = 0;
     {
         std::unique_ptr<User> user(o.accept ? new User : nullptr);
-        if (!SendJob(pipe.get(), o, o.pages, true, taken, endReply, seconds)) return 2;
+        if (!SendJob(pipe, o, o.pages, true, taken, endReply, seconds)) return 2;
     }
     if (endReply == -1) {
         std::printf("job refused or cancelled\n");
@@ -151,9 +159,10 @@ int RunJob(const JobOptions& o) {
 
 int RunSoak(const JobOptions& o, int jobs) {
     if (o.pages.empty()) return 2;
-    fw::UniqueKernelHandle pipe = client::Connect(o.pipeName, o.waitMs);
+    pellacor::Connection pipe;
+    if (!OpenPipe(pipe, o.pipeName, o.waitMs)) return 2;
     fw::UniqueKernelHandle process = OpenPellacorProcess();  // its window is there by now
-    if (!process || !pipe) {
+    if (!process) {
         std::fprintf(stderr, "driverclient: no Pellacor\n");
         return 2;
     }
@@ -169,7 +178,7 @@ int RunSoak(const JobOptions& o, int jobs) {
         int32_t endReply = -1;
         double seconds = 0;
         if (!::CopyFileW(o.pages[0].c_str(), page.c_str(), FALSE) ||
-            !SendJob(pipe.get(), o, {page}, false, taken, endReply, seconds))
+            !SendJob(pipe, o, {page}, false, taken, endReply, seconds))
             return 2;
         if (taken != 1 || endReply == -1) ++failed;
     }

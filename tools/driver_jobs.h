@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "client/pellacor_client.h"
+
 struct JobOptions {
     std::wstring pipeName;
     DWORD waitMs = 10000;
@@ -19,6 +21,9 @@ struct JobOptions {
     std::wstring pdfPath;  // the PDF the job should save, to report its size
     bool accept = false;   // press Create in the destination dialog, as a user would
 };
+
+// Connects to Pellacor's pipe `pipeName`; says why on the error stream when it cannot.
+bool OpenPipe(pellacor::Connection& pipe, const std::wstring& pipeName, DWORD waitMs);
 
 // CMD_STARTDOC, a CMD_ADD_PAGE per page, CMD_ENDDOC: a line per page with its time, then pages,
 // seconds (first page to the end's reply) and pages per second, and the PDF's size. 0 when every

@@ -3,7 +3,7 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
-#include "tools/pipe_client.h"
+#include "common/class_name.h"
 
 bool ReadProcessFigures(HANDLE process, ProcessFigures& figures) {
     PROCESS_MEMORY_COUNTERS_EX memory{};
@@ -27,7 +27,7 @@ bool ReadProcessFigures(HANDLE process, ProcessFigures& figures) {
 }
 
 fw::UniqueKernelHandle OpenPellacorProcess() {
-    HWND window = client::FindPellacorWindow();
+    HWND window = ::FindWindowW(kPellacorClassName, nullptr);
     DWORD pid = 0;
     if (window != nullptr) ::GetWindowThreadProcessId(window, &pid);
     return fw::UniqueKernelHandle(

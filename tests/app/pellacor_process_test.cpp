@@ -6,9 +6,9 @@
 #include <cstring>
 #include <thread>
 
+#include "client/pellacor_client.h"
 #include "tests/app/test_support.h"
 #include "tests/app/timer_ticks.h"
-#include "tools/pipe_client.h"
 
 namespace {
 
@@ -138,8 +138,8 @@ TEST(Pellacor, PipeOfTheSessionRepliesAndKeepsWhatACommandDoesNotName) {
     DWORD session = 0;
     ASSERT_TRUE(::ProcessIdToSessionId(pellacor.process().id, &session));
     std::wstring name = L"\\\\.\\pipe\\PellacorClassName" + std::to_wstring(session);
-    fw::UniqueKernelHandle pipe = client::Connect(name);
-    ASSERT_TRUE(pipe);
+    pellacor::Connection pipe;
+    ASSERT_EQ(pipe.Open(name), pellacor::Status::kOk) << "served by Pellacor, as the driver checks";
     // The user cancels the job's destination dialog.
     const DWORD processId = pellacor.process().id;
     struct Joined {
@@ -159,13 +159,14 @@ TEST(Pellacor, PipeOfTheSessionRepliesAndKeepsWhatACommandDoesNotName) {
         {CMD_ENDDOC, 41, 0, 41},
     };
     for (const Case& c : cases) {
-        PipePacket request = client::MakePacket(c.command, c.sentJobId), reply;
+        PipePacket request = pellacor::MakePacket(c.command, c.sentJobId), reply;
         WritePacketString(request.documentName, u"Quarterly report");
         WritePacketString(request.pageFile, u"C:\\spool\\page1.bmp");
         WritePacketString(request.formName, u"A4");
         request.colorMode = 1;
         request.orientation = 2;
-        ASSERT_TRUE(client::RoundTrip(pipe.get(), request, reply)) << c.command;
+        ASSERT_EQ(pipe.Exchange(request, reply, pellacor::kWaitForever), pellacor::Status::kOk)
+            << c.command;
         EXPECT_EQ(reply.command, c.replyCommand);
         EXPECT_EQ(reply.jobId, c.replyJobId);
         EXPECT_EQ(0, std::memcmp(reinterpret_cast<char*>(&request) + 8,

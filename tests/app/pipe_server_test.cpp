@@ -3,17 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "app/job_queue.h"
+#include "app/job_source.h"
 #include "app/pipe_name.h"
 #include "app/pipe_server.h"
+#include "client/pellacor_client.h"
 #include "common/messages.h"
 #include "common/trace.h"
-#include "tools/pipe_client.h"
 
 namespace {
 
@@ -21,7 +24,10 @@ constexpr wchar_t kClassName[] = L"PellacorPipeTest";
 WPARAM packetToken = 0;  // the one the server was handed
 std::vector<PipePacket> received;
 std::vector<WPARAM> receivedTokens;
+std::vector<uint32_t> connections;  // of each packet received
+std::vector<uint32_t> closed;       // connections the window heard closing
 LRESULT nextResult = 0;
+bool answerAtOnce = true;  // a start of document is answered as soon as it comes
 std::mutex traceMutex;
 std::vector<std::wstring> traces;
 
@@ -37,15 +43,29 @@ size_t CountTraces(const wchar_t* text) {
     return n;
 }
 
+// Plays the job queue: a start of document that is not refused waits for its answer, which is
+// the result itself.
 LRESULT CALLBACK StandInProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == UM_JOBPACKET) {
-        try {
-            received.push_back(*reinterpret_cast<const PipePacket*>(lParam));
-            receivedTokens.push_back(wParam);
-        } catch (...) {
-            return 0;  // a missing packet fails the test that waits for it
+    try {
+        const auto* sent = reinterpret_cast<const ConnectionMessage*>(lParam);
+        switch (message) {
+            case UM_JOBPACKET:
+                received.push_back(*sent->packet);
+                receivedTokens.push_back(wParam);
+                connections.push_back(sent->source.connection);
+                if (sent->packet->command == CMD_STARTDOC && nextResult != 0 && answerAtOnce)
+                    ::SetEvent(sent->source.answered);
+                return nextResult;
+            case UM_JOBANSWER:
+                receivedTokens.push_back(wParam);
+                return sent->packet->jobId == nextResult ? nextResult : 0;
+            case UM_CONNECTIONCLOSED:
+                receivedTokens.push_back(wParam);
+                closed.push_back(static_cast<uint32_t>(lParam));
+                return 0;
         }
-        return nextResult;
+    } catch (...) {
+        return 0;  // what is missing fails the test that waits for it
     }
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -106,15 +126,29 @@ protected:
         traces.clear();
         received.clear();
         receivedTokens.clear();
+        connections.clear();
+        closed.clear();
         nextResult = 0;
+        answerAtOnce = true;
     }
 
     void TearDown() override {
         for (WPARAM token : receivedTokens) EXPECT_EQ(token, packetToken);
     }
 
+    static pellacor::Connection Connect(const std::wstring& name) {
+        pellacor::Connection pipe;
+        pipe.Open(name, 5000, pellacor::ServerCheck::kAny);
+        return pipe;
+    }
+
+    static bool RoundTrip(pellacor::Connection& pipe, const PipePacket& request,
+                          PipePacket& reply) {
+        return pipe.Exchange(request, reply, 10000) == pellacor::Status::kOk;
+    }
+
     static PipePacket Request(int32_t command, int32_t jobId, const char16_t* name) {
-        PipePacket packet = client::MakePacket(command, jobId);
+        PipePacket packet = pellacor::MakePacket(command, jobId);
         WritePacketString(packet.documentName, name);
         WritePacketString(packet.pageFile, u"C:\\spool\\page.bmp");
         WritePacketString(packet.formName, u"Letter");
@@ -137,7 +171,7 @@ TEST_F(PipeServer, ClientThatClosesWithoutWritingIsNotDispatched) {
     // The client stays connected until its connection thread has started: one that is gone
     // before the server accepts it never gets a thread at all.
     RunClients([&] {
-        fw::UniqueKernelHandle pipe = client::Connect(pipeName);
+        pellacor::Connection pipe = Connect(pipeName);
         for (DWORD start = ::GetTickCount();
              CountTraces(L"InstanceThreadProcessComm: Entry") == 0 &&
              ::GetTickCount() - start < 5000;)
@@ -164,14 +198,14 @@ TEST_F(PipeServer, ReplyCarriesTheResultOfTheMainWindow) {
         {CMD_ENDDOC, 0, 0, 7},
         {-5, 1, -5, 7},
     };
-    fw::UniqueKernelHandle pipe;
+    pellacor::Connection pipe;
     for (const Case& c : cases) {
         nextResult = c.result;
         PipePacket request = Request(c.command, 7, u"Report"), reply;
         bool ok = false;
         RunClients([&] {
-            if (!pipe) pipe = client::Connect(pipeName);
-            ok = client::RoundTrip(pipe.get(), request, reply);
+            if (!pipe.IsOpen()) pipe = Connect(pipeName);
+            ok = RoundTrip(pipe, request, reply);
         });
         ASSERT_TRUE(ok);
         ASSERT_FALSE(received.empty());
@@ -186,14 +220,15 @@ TEST_F(PipeServer, ReplyCarriesTheResultOfTheMainWindow) {
 
 TEST_F(PipeServer, PacketWrittenInPiecesIsOnePacket) {
     const std::vector<size_t> pieces[] = {{1}, {7}, {4000}, {1, 7, 4000}, {4631, 1}, {2316}};
-    fw::UniqueKernelHandle pipe;
+    pellacor::Connection pipe;
     for (const auto& chunks : pieces) {
         PipePacket request = Request(4711, 3, u"pieces"), reply;
         bool ok = false;
         RunClients([&] {
-            if (!pipe) pipe = client::Connect(pipeName);
-            ok = client::WriteInChunks(pipe.get(), &request, sizeof request, chunks) &&
-                 client::ReadReply(pipe.get(), reply);
+            if (!pipe.IsOpen()) pipe = Connect(pipeName);
+            ok = pipe.Write(&request, sizeof request, chunks, pellacor::kWaitForever) ==
+                     pellacor::Status::kOk &&
+                 (pipe.Read(reply, 10000) == pellacor::Status::kOk);
         });
         ASSERT_TRUE(ok) << chunks.size();
         EXPECT_EQ(0, std::memcmp(&request, &reply, sizeof reply));
@@ -210,10 +245,11 @@ TEST_F(PipeServer, HalfAPacketIsNeverDispatched) {
     std::atomic<bool> halfSent{false}, othersDone{false};
     RunClients(
         [&] {
-            fw::UniqueKernelHandle pipe = client::Connect(pipeName);
+            pellacor::Connection pipe = Connect(pipeName);
             PipePacket reply;
-            brokenOk = client::RoundTrip(pipe.get(), first, reply) &&
-                       client::WriteInChunks(pipe.get(), &partial, 100, {});
+            brokenOk =
+                RoundTrip(pipe, first, reply) &&
+                pipe.Write(&partial, 100, {}, pellacor::kWaitForever) == pellacor::Status::kOk;
             halfSent = true;
             // The half packet stays pending until the other client is done.
             for (DWORD start = ::GetTickCount(); !othersDone && ::GetTickCount() - start < 10000;)
@@ -222,10 +258,10 @@ TEST_F(PipeServer, HalfAPacketIsNeverDispatched) {
         [&] {
             for (DWORD start = ::GetTickCount(); !halfSent && ::GetTickCount() - start < 10000;)
                 ::Sleep(5);
-            fw::UniqueKernelHandle pipe = client::Connect(pipeName);
+            pellacor::Connection pipe = Connect(pipeName);
             for (int i = 0; i < 20; ++i) {
                 PipePacket request = Request(4711, 100 + i, u"other"), reply;
-                othersOk += client::RoundTrip(pipe.get(), request, reply) &&
+                othersOk += RoundTrip(pipe, request, reply) &&
                             std::memcmp(&request, &reply, sizeof reply) == 0;
             }
             othersDone = true;
@@ -240,29 +276,76 @@ TEST_F(PipeServer, HalfAPacketIsNeverDispatched) {
 
 TEST_F(PipeServer, TwoClientsConnectedAtOnceAreBothServed) {
     // a connects first and stays silent until b has had its reply: b is served meanwhile.
-    fw::UniqueKernelHandle a, b;
+    pellacor::Connection a, b;
     std::atomic<bool> aConnected{false}, bServed{false};
     bool aOk = false, bOk = false;
     RunClients(
         [&] {
-            a = client::Connect(pipeName);
+            a = Connect(pipeName);
             aConnected = true;
             for (DWORD start = ::GetTickCount(); !bServed && ::GetTickCount() - start < 10000;)
                 ::Sleep(5);
             PipePacket request = Request(4711, 1, u"a"), reply;
-            aOk = client::RoundTrip(a.get(), request, reply) && reply.jobId == 1;
+            aOk = RoundTrip(a, request, reply) && reply.jobId == 1;
         },
         [&] {
             while (!aConnected) ::Sleep(5);
-            b = client::Connect(pipeName);
+            b = Connect(pipeName);
             PipePacket request = Request(4711, 2, u"b"), reply;
-            bOk = client::RoundTrip(b.get(), request, reply) && reply.jobId == 2;
+            bOk = RoundTrip(b, request, reply) && reply.jobId == 2;
             bServed = true;
         });
     EXPECT_TRUE(aOk);
     EXPECT_TRUE(bOk);
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].jobId, 2);  // b first, while a was waiting
+}
+
+// Every connection has an id of its own, and the window hears when it closes, so that the jobs a
+// driver started end with it.
+TEST_F(PipeServer, EachConnectionIsNamedAndItsCloseIsHeard) {
+    RunClients(
+        [&] {
+            pellacor::Connection pipe = Connect(pipeName);
+            PipePacket reply;
+            RoundTrip(pipe, Request(4711, 1, u"a"), reply);
+        },
+        [&] {
+            pellacor::Connection pipe = Connect(pipeName);
+            PipePacket reply;
+            RoundTrip(pipe, Request(4711, 2, u"b"), reply);
+        });
+    WaitForTrace(L"InstanceThreadProcessComm: Exit", 2);
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_NE(connections[0], 0u);
+    EXPECT_NE(connections[0], connections[1]);
+    std::vector<uint32_t> heard = closed, expected = connections;
+    std::sort(heard.begin(), heard.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(heard, expected);
+}
+
+// A start of document waits for its user's answer on its connection, not in the window: the
+// window's thread stays free, and a driver that goes meanwhile is noticed within a moment.
+TEST_F(PipeServer, DriverThatGoesBeforeTheAnswerIsNoticed) {
+    nextResult = 41;
+    answerAtOnce = false;
+    std::atomic<bool> sent{false};
+    RunClients([&] {
+        pellacor::Connection pipe = Connect(pipeName);
+        const PipePacket request = Request(CMD_STARTDOC, 0, u"never answered");
+        sent = pipe.Write(&request, sizeof request, {}, 5000) == pellacor::Status::kOk;
+        for (DWORD start = ::GetTickCount(); received.empty() && ::GetTickCount() - start < 5000;)
+            ::Sleep(5);
+        PipePacket reply;
+        EXPECT_EQ(pipe.Read(reply, 300), pellacor::Status::kTimedOut) << "no answer yet";
+    });
+    EXPECT_TRUE(sent);
+    const DWORD start = ::GetTickCount();
+    while (closed.empty() && ::GetTickCount() - start < 3000) Pump();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0], connections.at(0));
+    EXPECT_LT(::GetTickCount() - start, 1500u);
 }
 
 }  // namespace

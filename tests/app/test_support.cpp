@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "app/class_name.h"
+#include "common/class_name.h"
 
 namespace testing_support {
 

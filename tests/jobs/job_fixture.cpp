@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "client/pellacor_client.h"
 #include "common/settings.h"
 #include "res/destination_ids.h"
-#include "tools/pipe_client.h"
 
 namespace jobs_test {
 
@@ -41,35 +41,35 @@ void SetSilent(const std::wstring& path) {
     SetSetting(L"SilentFilePathName", path);
 }
 
-Driver::Driver() : pipe_(client::Connect(client::DefaultPipeName())) {}
+Driver::Driver() {
+    pipe_.Open();
+}
 
 PipePacket Driver::RoundTrip(const PipePacket& request) {
-    PipePacket reply = client::MakePacket(-1, -1);
-    if (!pipe_ || !client::RoundTrip(pipe_.get(), request, reply)) {
-        pipe_.reset();
-        return client::MakePacket(-1, -1);
-    }
+    PipePacket reply;
+    if (pipe_.Exchange(request, reply, pellacor::kWaitForever) != pellacor::Status::kOk)
+        return pellacor::MakePacket(-1, -1);
     return reply;
 }
 
 int32_t Driver::Start(const std::wstring& document, int32_t colorMode) {
-    PipePacket request = client::MakePacket(CMD_STARTDOC, 12345);
-    WritePacketString(request.documentName, client::ToU16(document));
+    PipePacket request = pellacor::MakePacket(CMD_STARTDOC, 12345);
+    WritePacketString(request.documentName, pellacor::ToU16(document));
     request.colorMode = colorMode;
     return RoundTrip(request).jobId;
 }
 
 int32_t Driver::Page(int32_t jobId, const std::wstring& file, const std::wstring& form,
                      int32_t orientation) {
-    PipePacket request = client::MakePacket(CMD_ADD_PAGE, jobId);
-    WritePacketString(request.pageFile, client::ToU16(file));
-    WritePacketString(request.formName, client::ToU16(form));
+    PipePacket request = pellacor::MakePacket(CMD_ADD_PAGE, jobId);
+    WritePacketString(request.pageFile, pellacor::ToU16(file));
+    WritePacketString(request.formName, pellacor::ToU16(form));
     request.orientation = orientation;
     return RoundTrip(request).command;
 }
 
 int32_t Driver::End(int32_t jobId) {
-    return RoundTrip(client::MakePacket(CMD_ENDDOC, jobId)).command;
+    return RoundTrip(pellacor::MakePacket(CMD_ENDDOC, jobId)).command;
 }
 
 void Type(HWND dialog, int id, const std::wstring& text) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/pellacor_client.h"
 #include "common/pipe_packet.h"
 #include "framework/handles.h"
 #include "tests/app/test_support.h"
@@ -30,7 +31,9 @@ void SetSilent(const std::wstring& path);
 class Driver {
 public:
     Driver();
-    explicit operator bool() const { return static_cast<bool>(pipe_); }
+    explicit operator bool() const { return pipe_.IsOpen(); }
+    // Closes the connection, as a driver that goes away does.
+    void Close() { pipe_.Close(); }
     // The job id of the reply.
     int32_t Start(const std::wstring& document, int32_t colorMode = 2);
     // The reply's command: the one sent, or 0 for a failed page or document.
@@ -40,7 +43,7 @@ public:
 
 private:
     PipePacket RoundTrip(const PipePacket& request);
-    fw::UniqueKernelHandle pipe_;
+    pellacor::Connection pipe_;
 };
 
 using testing_support::TempFolder;

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "client/pellacor_client.h"
 #include "tests/imaging/test_images.h"
 #include "tests/jobs/job_fixture.h"
-#include "tools/pipe_client.h"
 
 namespace jobs_test {
 namespace {
@@ -100,7 +100,7 @@ TEST_F(JobQueue, PacketsNamingAWaitingJobFailAndLeaveItWaiting) {
 TEST_F(JobQueue, CopyDataRunsOnlyAWholePacket) {
     TempFolder folder;
     SetSilent(folder.File(L"out.pdf"));
-    PipePacket packet = client::MakePacket(CMD_STARTDOC);
+    PipePacket packet = pellacor::MakePacket(CMD_STARTDOC);
     WritePacketString(packet.documentName, u"by message");
     std::vector<char> block(kPipePacketSize + 1, 0);
     std::memcpy(block.data(), &packet, sizeof packet);

@@ -227,24 +227,22 @@ TEST_F(PdfJobs, EncryptionOpensOnlyWithThePassword) {
     }
 }
 
-TEST_F(PdfJobs, CancelDuringAJobEndsItAfterThePageInHand) {
+TEST_F(PdfJobs, CancelBetweenPagesEndsTheJobAtOnce) {
     Driver driver;
     const std::wstring pdf = Output(L"cancelled.pdf");
     HWND dialog = nullptr;
     const int32_t id = StartAnswered(
         driver, L"cancelled", [&](HWND d) { Accept(d, pdf); }, &dialog);
     ASSERT_NE(id, 0);
-    const std::wstring pages[] = {Page(L"a", kRed), Page(L"b", kGreen), Page(L"c", kBlue)};
+    const std::wstring pages[] = {Page(L"a", kRed), Page(L"b", kGreen)};
     EXPECT_EQ(driver.Page(id, pages[0]), CMD_ADD_PAGE);
-    Click(dialog, IDCANCEL);                  // handled before the next page comes
-    EXPECT_EQ(driver.Page(id, pages[1]), 0);  // imaged, then the job ends
-    EXPECT_EQ(driver.Page(id, pages[2]), 0);  // no job any more
+    Click(dialog, IDCANCEL);  // no page in hand: the job ends here
+    EXPECT_FALSE(::IsWindow(dialog));
+    EXPECT_EQ(driver.Page(id, pages[1]), 0);
     EXPECT_EQ(driver.End(id), 0);
     EXPECT_FALSE(FileExists(pdf));
     EXPECT_FALSE(FileExists(pages[0]));
-    EXPECT_FALSE(FileExists(pages[1]));
-    EXPECT_TRUE(FileExists(pages[2]));  // never handed to a job
-    EXPECT_FALSE(::IsWindow(dialog));
+    EXPECT_TRUE(FileExists(pages[1]));  // never handed to a job
 }
 
 TEST_F(PdfJobs, PageThatCannotBeLoadedEndsTheJob) {

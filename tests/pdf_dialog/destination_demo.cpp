@@ -134,7 +134,6 @@ private:
             const std::wstring file =
                 TempFolder() + L"destination-demo-page" + std::to_wstring(page) + L".bmp";
             testimg::WriteFile(file, testimg::MakeBmp(layout, nullptr, &testimg::Pattern));
-            dialog_->SetDialogState(CPellacorDlg::kWaiting);
             dialog_->ImagePage(file, packet);
             ::DeleteFileW(file.c_str());
         }

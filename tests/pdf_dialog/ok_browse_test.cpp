@@ -59,7 +59,7 @@ protected:
         EXPECT_EQ(fs::path(temp).filename().wstring().rfind(L"CLP", 0), 0u);
         EXPECT_FALSE(Exists(temp)) << "the name only; page imaging writes it";
         fs::path placeholder = fs::path(temp).replace_extension(L".tmp");
-        EXPECT_FALSE(Exists(placeholder.wstring())) << "the system's empty file is removed";
+        EXPECT_TRUE(Exists(placeholder.wstring())) << "the name stays reserved for the job";
         EXPECT_EQ(ProgramPdfLibrary().DocumentCount(), 0) << "nothing left loaded";
     }
     // A stop: nothing but the question's answer has changed.
@@ -240,7 +240,10 @@ TEST_F(CreateButton, UnknownEncryptionStopsAndEndsASilentJob) {
             Type(window, 1011, path);
         }
         testing_support::MessageBoxAnswerer answerer(IDOK);
-        ::SendMessageW(window, WM_USER + 104, 0, 0);
+        if (silent)
+            ::SendMessageW(window, WM_USER + 104, 0, 0);
+        else
+            Click(window, 1);
         ASSERT_EQ(answerer.Texts().size(), 1u);
         EXPECT_EQ(answerer.Texts()[0], message);
         if (silent) {
@@ -269,16 +272,31 @@ TEST_F(CreateButton, SilentModeReplacesAndAppendsWithoutAsking) {
     }
 }
 
-TEST_F(CreateButton, CancelWhileBusyOnlyRequestsIt) {
+// Cancel ends an accepted job at once when no page is in hand, and then nothing of it is left;
+// UM_SILENTRUN is taken by a silent dialog still waiting, once, and by nothing else.
+TEST_F(CreateButton, CancelEndsAnAcceptedJobAndSilentRunIsTakenOnce) {
     Open(L"Job");
     Type(hwnd(), 1011, folder_.File(L"busy.pdf"));
+    ::SendMessageW(hwnd(), WM_USER + 104, 0, 0);
+    EXPECT_EQ(dialog_->dialogState(), 0) << "an interactive dialog waits for its user";
     Click(hwnd(), 1);
     ASSERT_EQ(dialog_->dialogState(), 1);
-    Click(hwnd(), 2);
+    const fs::path placeholder = fs::path(dialog_->tempImagePath()).replace_extension(L".tmp");
     ::SendMessageW(hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(dialog_->cancelRequested());
-    EXPECT_TRUE(::IsWindow(hwnd()));
-    EXPECT_EQ(dialog_->dialogState(), 1);
+    EXPECT_FALSE(::IsWindow(hwnd()));
+    EXPECT_EQ(dialog_->dialogState(), 2);
+    EXPECT_FALSE(Exists(placeholder.wstring())) << "the reserved name is given back";
+
+    const std::wstring path = folder_.File(L"silent.pdf");
+    SetText(L"SilentFilePathName", path);
+    Open(L"Job", true);
+    ::SendMessageW(hwnd(), WM_USER + 104, 0, 0);
+    ExpectAccepted(path);
+    const std::wstring temp = dialog_->tempImagePath();
+    SetText(L"SilentFilePathName", folder_.File(L"elsewhere.pdf"));
+    ::SendMessageW(hwnd(), WM_USER + 104, 0, 0);
+    EXPECT_EQ(dialog_->outputPath(), path) << "an accepted job is accepted once";
+    EXPECT_EQ(dialog_->tempImagePath(), temp);
 }
 
 // Drives the system's Save As dialog from another thread: types `name` and confirms, or

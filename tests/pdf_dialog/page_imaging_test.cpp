@@ -171,7 +171,6 @@ protected:
         }
         for (int i = 0; i < 100 && dialog->dialogState() == 0; ++i) Pump();
         if (dialog->dialogState() != 1) return nullptr;
-        dialog->SetDialogState(0);
         jobs_.push_back(std::move(dialog));
         return jobs_.back().get();
     }
@@ -504,35 +503,49 @@ TEST_F(PageImaging, AFailedJobLeavesNothingBehind) {
     }
 }
 
-// Cancel while busy ends the job after the page in hand; deleting a dialog whose job is open
-// ends it too. Neither saves anything.
+// Cancel between pages ends the job at once; deleting a dialog whose job is open ends it too.
+// Neither saves anything, and nothing of the job stays.
 TEST_F(PageImaging, ACancelledOrAbandonedJobSavesNothing) {
     const std::wstring out = folder_.File(L"cancelled.pdf");
     CPellacorDlg* job = StartJob({L"Job", out});
     ASSERT_TRUE(job);
     ASSERT_TRUE(AddPage(*job, 100));
+    const std::wstring temp = job->tempImagePath();
     Click(job->m_hWnd, 2);
-    EXPECT_TRUE(job->cancelRequested());
-    EXPECT_EQ(job->dialogState(), 0) << "not while a page may be in hand";
-    const std::wstring page = Page(101, 150);
-    EXPECT_EQ(job->ImagePage(page, Packet()), FALSE);
-    EXPECT_FALSE(Exists(page)) << "the page in hand was finished";
-    EXPECT_EQ(ProgramPdfLibrary().DocumentCount(), 0);
-    EXPECT_FALSE(Exists(job->tempImagePath()));
-    Pump();
     EXPECT_EQ(job->dialogState(), 2);
-    EXPECT_EQ(job->ImagePage(Page(102, 150), Packet()), FALSE) << "the job has ended";
+    EXPECT_EQ(job->m_hWnd, nullptr) << "its window closed";
+    EXPECT_EQ(ProgramPdfLibrary().DocumentCount(), 0);
+    EXPECT_FALSE(Exists(temp));
+    const std::wstring page = Page(102, 150);
+    EXPECT_EQ(job->ImagePage(page, Packet()), FALSE) << "the job has ended";
+    EXPECT_TRUE(Exists(page)) << "a page no job took stays the driver's";
+    EXPECT_EQ(job->FinishDocument(), FALSE);
     EndJob(job);
 
     job = StartJob({L"Job", out});
     ASSERT_TRUE(job);
     ASSERT_TRUE(AddPage(*job, 100));
-    const std::wstring temp = job->tempImagePath();
-    EXPECT_TRUE(Exists(temp));
+    const std::wstring abandoned = job->tempImagePath();
+    EXPECT_TRUE(Exists(abandoned));
     EndJob(job);
     EXPECT_EQ(ProgramPdfLibrary().DocumentCount(), 0);
-    EXPECT_FALSE(Exists(temp));
+    EXPECT_FALSE(Exists(abandoned));
     EXPECT_FALSE(Exists(out));
+}
+
+// A job that ends without a page writes nothing and says nothing.
+TEST_F(PageImaging, AJobWithoutPagesWritesNothing) {
+    const std::wstring out = folder_.File(L"empty.pdf");
+    CPellacorDlg* job = StartJob({L"Job", out});
+    ASSERT_TRUE(job);
+    MessageBoxAnswerer answerer;
+    EXPECT_EQ(job->FinishDocument(), FALSE);
+    EXPECT_FALSE(job->delivered());
+    EXPECT_TRUE(answerer.Texts().empty());
+    EXPECT_FALSE(Exists(out));
+    EXPECT_FALSE(Exists(job->tempImagePath()));
+    EXPECT_EQ(job->m_hWnd, nullptr);
+    EndJob(job);
 }
 
 TEST_F(PageImaging, EmailModeHandsThePdfToTheMainWindowWhenMailIsThere) {
