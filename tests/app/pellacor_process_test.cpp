@@ -88,37 +88,13 @@ TEST(Pellacor, TwoStartsAtOnceEndAsOne) {
 }
 
 TEST(Pellacor, EndsSoonAfterItsParent) {
-    // The launcher starts Pellacor, prints its id and leaves once its input is closed. This test
-    // still holds a handle to the launcher, so the ended parent can be opened: it must count as
-    // gone all the same.
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE outRead = nullptr, outWrite = nullptr, inRead = nullptr, inWrite = nullptr;
-    ASSERT_TRUE(::CreatePipe(&outRead, &outWrite, &inherit, 0));
-    ASSERT_TRUE(::CreatePipe(&inRead, &inWrite, &inherit, 0));
-    fw::UniqueKernelHandle fromLauncher(outRead), launcherOut(outWrite), launcherIn(inRead),
-        toLauncher(inWrite);
-    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    ::SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-    Process launcher =
-        Start(ProgramPath(L"pellacor-launch.exe"),
-              L"--leave-on-eof \"" + ProgramPath(L"Pellacor.exe") + L"\"", outWrite, inRead);
-    ASSERT_TRUE(launcher.handle);
-    launcherOut.reset();
-    launcherIn.reset();
-    char text[32] = {};
-    DWORD got = 0;
-    ASSERT_TRUE(::ReadFile(outRead, text, sizeof text - 1, &got, nullptr));
-    DWORD pellacorId = std::strtoul(text, nullptr, 10);
-    Process pellacor;
-    pellacor.handle.reset(
-        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pellacorId));
-    ASSERT_TRUE(pellacor.handle);
-    ASSERT_NE(WaitForPellacorWindow(pellacorId), nullptr);  // up and watching
-
-    toLauncher.reset();
-    ASSERT_EQ(WaitForExit(launcher, 5000), 0);
+    // The test keeps its handle on the launcher, so the ended parent can still be opened: it must
+    // count as gone all the same.
+    LaunchedPellacor pellacor;
+    ASSERT_NE(pellacor.window(), nullptr);  // up and watching
+    ASSERT_TRUE(pellacor.LeaveParent());
     DWORD parentGone = ::GetTickCount();
-    EXPECT_EQ(WaitForExit(pellacor, 3000), 0);
+    EXPECT_EQ(WaitForExit(pellacor.process(), 3000), 0);
     EXPECT_LT(::GetTickCount() - parentGone, 1500u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cwchar>
 
 #include "common/class_name.h"
@@ -38,6 +39,45 @@ HWND WaitForDestinationDialog(DWORD processId, DWORD ms, HWND other) {
         ::Sleep(20);
     } while (::GetTickCount() - start < ms);
     return nullptr;
+}
+
+LaunchedPellacor::LaunchedPellacor() {
+    // The launcher prints Pellacor's id, then leaves once its input is closed.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, inRead = nullptr, inWrite = nullptr;
+    if (!::CreatePipe(&outRead, &outWrite, &inherit, 0)) return;
+    fw::UniqueKernelHandle fromLauncher(outRead), launcherOut(outWrite);
+    if (!::CreatePipe(&inRead, &inWrite, &inherit, 0)) return;
+    fw::UniqueKernelHandle launcherIn(inRead);
+    toLauncher_.reset(inWrite);
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    launcher_ =
+        Start(ProgramPath(L"pellacor-launch.exe"),
+              L"--leave-on-eof \"" + ProgramPath(L"Pellacor.exe") + L"\"", outWrite, inRead);
+    if (!launcher_.handle) return;
+    launcherOut.reset();
+    launcherIn.reset();
+    char text[32] = {};
+    DWORD got = 0;
+    if (!::ReadFile(outRead, text, sizeof text - 1, &got, nullptr)) return;
+    pellacor_.id = std::strtoul(text, nullptr, 10);
+    pellacor_.handle.reset(
+        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pellacor_.id));
+    if (pellacor_.handle) window_ = WaitForPellacorWindow(pellacor_.id);
+}
+
+LaunchedPellacor::~LaunchedPellacor() {
+    if (pellacor_.handle && WaitForExit(pellacor_, 0) == -1000) {
+        if (window_ != nullptr) ::PostMessageW(window_, WM_CLOSE, 0, 0);
+        if (WaitForExit(pellacor_, 5000) == -1000) ::TerminateProcess(pellacor_.handle.get(), 1);
+    }
+    LeaveParent();
+}
+
+bool LaunchedPellacor::LeaveParent() {
+    toLauncher_.reset();
+    return launcher_.handle && WaitForExit(launcher_, 5000) == 0;
 }
 
 PellacorUnderTest::PellacorUnderTest() {

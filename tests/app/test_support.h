@@ -31,4 +31,24 @@ private:
     HWND window_ = nullptr;
 };
 
+// Pellacor started by the launcher, which stays its parent until LeaveParent.
+class LaunchedPellacor {
+public:
+    LaunchedPellacor();
+    ~LaunchedPellacor();
+    LaunchedPellacor(const LaunchedPellacor&) = delete;
+    LaunchedPellacor& operator=(const LaunchedPellacor&) = delete;
+    // Pellacor's process (SYNCHRONIZE and query rights), and its window once it is up.
+    const Process& process() const { return pellacor_; }
+    HWND window() const { return window_; }
+    // The launcher ends, leaving Pellacor without its parent; false when it did not end.
+    bool LeaveParent();
+
+private:
+    Process launcher_;
+    fw::UniqueKernelHandle toLauncher_;
+    Process pellacor_;
+    HWND window_ = nullptr;
+};
+
 }  // namespace testing_support

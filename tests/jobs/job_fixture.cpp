@@ -1,11 +1,16 @@
 #include "tests/jobs/job_fixture.h"
 
+#include <algorithm>
+#include <cwchar>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "client/pellacor_client.h"
 #include "common/settings.h"
 #include "res/destination_ids.h"
+#include "tests/imaging/test_images.h"
 
 namespace jobs_test {
 
@@ -98,7 +103,40 @@ std::vector<std::wstring> TempFiles(const std::wstring& prefix) {
         std::wstring name = entry.path().filename().wstring();
         if (name.rfind(prefix, 0) == 0) names.push_back(name);
     }
+    std::sort(names.begin(), names.end());
     return names;
+}
+
+HWND WaitForSilentDialog(DWORD processId, HWND other, DWORD ms) {
+    const DWORD start = ::GetTickCount();
+    do {
+        for (HWND hwnd = ::FindWindowExW(nullptr, nullptr, L"#32770", nullptr); hwnd != nullptr;
+             hwnd = ::FindWindowExW(nullptr, hwnd, L"#32770", nullptr)) {
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(hwnd, &owner);
+            wchar_t title[64] = L"";
+            ::GetWindowTextW(hwnd, title, 64);
+            if (owner == processId && hwnd != other && !::IsWindowVisible(hwnd) &&
+                std::wcscmp(title, L"Select PDF file destination:") == 0)
+                return hwnd;
+        }
+        ::Sleep(20);
+    } while (::GetTickCount() - start < ms);
+    return nullptr;
+}
+
+std::string Bytes(const std::wstring& path) {
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WritePage(const std::wstring& path, int width, int height) {
+    testimg::BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    testimg::WriteFile(path, testimg::MakeBmp(
+                                 layout, [](int, int) { return 0; },
+                                 [](int x, int y) { return testimg::Pattern(x, y); }));
 }
 
 JobTest::JobTest() = default;

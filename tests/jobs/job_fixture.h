@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,15 @@ void Click(HWND dialog, int id);                           // BM_CLICK
 void Accept(HWND dialog, const std::wstring& path);
 
 bool FileExists(const std::wstring& path);
-// Files in the temporary folder whose names start with `prefix`.
+// Files in the temporary folder whose names start with `prefix`, sorted.
 std::vector<std::wstring> TempFiles(const std::wstring& prefix);
+// A destination dialog of `processId` whose job is silent (its window is never shown), not
+// `other`, or null after `ms`.
+HWND WaitForSilentDialog(DWORD processId, HWND other = nullptr, DWORD ms = 5000);
+// A file's bytes; empty when it cannot be read.
+std::string Bytes(const std::wstring& path);
+// A page file of `width` x `height` pixels as the driver writes it.
+void WritePage(const std::wstring& path, int width = 300, int height = 200);
 
 // A test with its own Pellacor, started after the settings were cleared.
 class JobTest : public ::testing::Test {
@@ -75,7 +83,9 @@ protected:
         Cleared() { ClearSettings(); }
     } cleared_;
     testing_support::PellacorUnderTest pellacor_;
-    testing_support::MessageBoxAnswerer boxes_{IDOK, pellacor_.process().id};
+    // Answers every message box of Pellacor with OK, until a test leaves them to itself.
+    std::unique_ptr<testing_support::MessageBoxAnswerer> boxes_ =
+        std::make_unique<testing_support::MessageBoxAnswerer>(IDOK, pellacor_.process().id);
 };
 
 }  // namespace jobs_test

@@ -17,7 +17,6 @@ namespace {
 
 using testing_support::LoadedLibrary;
 using testing_support::ProgramPath;
-using testing_support::WaitForExit;
 
 // While it lives, no destination dialog can be created in Pellacor's user-interface thread.
 class DialogRefusal {
@@ -111,32 +110,6 @@ TEST_F(JobQueue, CopyDataRunsOnlyAWholePacket) {
     EXPECT_EQ(send(kPipePacketSize - 1), 0);
     EXPECT_EQ(send(kPipePacketSize + 1), 0);
     EXPECT_EQ(send(kPipePacketSize), 41);  // the refused ones drew no id
-}
-
-TEST_F(JobQueue, ClosingPellacorEndsOpenJobs) {
-    TempFolder folder;
-    SetSilent(folder.File(L"accepted.pdf"));
-    Driver accepted, waiting;
-    ASSERT_EQ(accepted.Start(L"accepted"), 41);
-    const std::wstring page = folder.File(L"page.bmp");
-    testimg::BmpLayout layout;
-    layout.width = 300;
-    layout.height = 200;
-    testimg::WriteFile(page, testimg::MakeBmp(
-                                 layout, [](int, int) { return 0; },
-                                 [](int x, int y) { return testimg::Pattern(x, y); }));
-    ASSERT_EQ(accepted.Page(41, page), CMD_ADD_PAGE);
-    ASSERT_FALSE(TempFiles(L"CLP").empty());  // the job's temporary image
-    SetSetting(L"SilentMode", L"No");
-    int32_t id = -1;
-    std::thread job([&] { id = waiting.Start(L"waiting"); });
-    EXPECT_NE(Dialog(), nullptr);
-    ::PostMessageW(frame(), WM_CLOSE, 0, 0);  // ends the wait in any case
-    EXPECT_EQ(WaitForExit(pellacor_.process(), 5000), 0);
-    job.join();
-    EXPECT_LE(id, 0);  // refused, or the pipe went with the program
-    EXPECT_TRUE(TempFiles(L"CLP").empty());
-    EXPECT_FALSE(FileExists(folder.File(L"accepted.pdf")));
 }
 
 }  // namespace

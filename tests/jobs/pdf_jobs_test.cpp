@@ -259,7 +259,7 @@ TEST_F(PdfJobs, PageThatCannotBeLoadedEndsTheJob) {
     EXPECT_EQ(driver.End(id), 0);
     EXPECT_TRUE(FileExists(broken));
     EXPECT_FALSE(FileExists(pdf));
-    EXPECT_EQ(boxes_.Texts(), std::vector<std::wstring>{L"Unable to load driver file"});
+    EXPECT_EQ(boxes_->Texts(), std::vector<std::wstring>{L"Unable to load driver file"});
 }
 
 TEST_F(PdfJobs, SaveThatFailsIsAnError) {
@@ -271,7 +271,7 @@ TEST_F(PdfJobs, SaveThatFailsIsAnError) {
     EXPECT_EQ(driver.Page(id, Page(L"a", kRed)), CMD_ADD_PAGE);
     EXPECT_EQ(driver.End(id), 0);
     EXPECT_FALSE(FileExists(pdf));
-    const std::vector<std::wstring> texts = boxes_.Texts();
+    const std::vector<std::wstring> texts = boxes_->Texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], L"Error saving file to PDF format");
 }
