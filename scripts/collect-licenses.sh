@@ -1,0 +1,47 @@
+#!/bin/bash
+# Copies the licence notices of every library linked into the Windows programs into one folder,
+# with an index: qpdf, libtiff, libjpeg-turbo and libdeflate from the sources that
+# scripts/build-deps.sh built, zlib and the compiler's runtime from their Debian packages.
+# Usage: collect-licenses.sh DEPS_PREFIX OUT_DIR
+set -euo pipefail
+deps=$1 out=$2
+mkdir -p "$out"
+index=$out/THIRD-PARTY-NOTICES.txt
+{
+  echo "Pellacor's programs are linked statically with the libraries below. Each one's licence"
+  echo "notice is in the file named beside it."
+  echo
+} > "$index"
+
+# One library: NAME VERSION LICENCE FILE...; each file is copied as NAME-BASENAME.txt.
+notice() {
+  local name=$1 version=$2 licence=$3 f copy files=()
+  shift 3
+  for f in "$@"; do
+    [ -f "$f" ] || { echo "collect-licenses: no $f" >&2; exit 1; }
+    copy=$name-$(basename "$f" | sed 's/\.[a-z]*$//').txt
+    sed 's/\r$//; s/$/\r/' "$f" > "$out/$copy"
+    files+=("$copy")
+  done
+  printf '%-22s %-28s %-36s %s\r\n' "$name" "$version" "$licence" "${files[*]}" >> "$index"
+}
+
+source_dir() {  # the unpacked Debian source of a package in the dependency prefix
+  local d
+  d=$(ls -d "$deps/src/$1"/*/ 2>/dev/null | head -n 1)
+  [ -n "$d" ] || { echo "collect-licenses: no source of $1 in $deps/src" >&2; exit 1; }
+  echo "${d%/}"
+}
+pkg_version() { dpkg-query -W -f='${Version}' "$1"; }
+
+q=$(source_dir qpdf) t=$(source_dir tiff) j=$(source_dir libjpeg-turbo) d=$(source_dir libdeflate)
+notice qpdf "${q##*/qpdf-}" "Apache-2.0" "$q/LICENSE.txt" "$q/NOTICE.md"
+notice libtiff "${t##*/tiff-}" "libtiff (BSD-like)" "$t/LICENSE.md"
+notice libjpeg-turbo "${j##*/libjpeg-turbo-}" "IJG, BSD-3-Clause, zlib" "$j/LICENSE.md" "$j/README.ijg"
+notice libdeflate "${d##*/libdeflate-}" "MIT" "$d/COPYING"
+notice zlib "$(pkg_version libz-mingw-w64-dev)" "zlib" /usr/share/doc/libz-mingw-w64-dev/copyright
+notice gcc-runtime "$(pkg_version gcc-mingw-w64-x86-64-posix-runtime)" \
+  "GPL-3 with the GCC Runtime Library Exception" \
+  /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
+notice mingw-w64-runtime "$(pkg_version mingw-w64-x86-64-dev)" "ZPL-2.1, MIT and others (winpthreads)" \
+  /usr/share/doc/mingw-w64-x86-64-dev/copyright
