@@ -38,7 +38,10 @@ private:
 }  // namespace
 
 DWORD StartAsShellChild(const std::wstring& program) {
+    // A desktop without a registered shell (Wine's) has its desktop window owned by the process
+    // that keeps the desktop; on Windows that one belongs to the system and cannot be opened.
     HWND shellWindow = GetShellWindow();
+    if (shellWindow == nullptr) shellWindow = GetDesktopWindow();
     DWORD shellId = 0;
     if (shellWindow == nullptr || GetWindowThreadProcessId(shellWindow, &shellId) == 0)
         return ERROR_NOT_FOUND;
