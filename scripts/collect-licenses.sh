@@ -34,14 +34,24 @@ source_dir() {  # the unpacked Debian source of a package in the dependency pref
 }
 pkg_version() { dpkg-query -W -f='${Version}' "$1"; }
 
+built() {  # the version scripts/build-deps.sh recorded for a library
+  local v
+  v=$(sed -n "s/^$1 //p" "$deps/VERSIONS" 2>/dev/null)
+  [ -n "$v" ] || { echo "collect-licenses: $1 is not recorded in $deps/VERSIONS" >&2; exit 1; }
+  echo "$v"
+}
+
+# Each found first: a failure inside an argument would not stop the script.
 q=$(source_dir qpdf) t=$(source_dir tiff) j=$(source_dir libjpeg-turbo) d=$(source_dir libdeflate)
-notice qpdf "${q##*/qpdf-}" "Apache-2.0" "$q/LICENSE.txt" "$q/NOTICE.md"
-notice libtiff "${t##*/tiff-}" "libtiff (BSD-like)" "$t/LICENSE.md"
-notice libjpeg-turbo "${j##*/libjpeg-turbo-}" "IJG, BSD-3-Clause, zlib" "$j/LICENSE.md" "$j/README.ijg"
-notice libdeflate "${d##*/libdeflate-}" "MIT" "$d/COPYING"
-notice zlib "$(pkg_version libz-mingw-w64-dev)" "zlib" /usr/share/doc/libz-mingw-w64-dev/copyright
-notice gcc-runtime "$(pkg_version gcc-mingw-w64-x86-64-posix-runtime)" \
-  "GPL-3 with the GCC Runtime Library Exception" \
+vq=$(built qpdf) vt=$(built libtiff) vj=$(built libjpeg-turbo) vd=$(built libdeflate)
+vz=$(pkg_version libz-mingw-w64-dev) vg=$(pkg_version gcc-mingw-w64-x86-64-posix-runtime)
+vm=$(pkg_version mingw-w64-x86-64-dev)
+notice qpdf "$vq" "Apache-2.0" "$q/LICENSE.txt" "$q/NOTICE.md"
+notice libtiff "$vt" "libtiff (BSD-like)" "$t/LICENSE.md"
+notice libjpeg-turbo "$vj" "IJG, BSD-3-Clause, zlib" "$j/LICENSE.md" "$j/README.ijg"
+notice libdeflate "$vd" "MIT" "$d/COPYING"
+notice zlib "$vz" "zlib" /usr/share/doc/libz-mingw-w64-dev/copyright
+notice gcc-runtime "$vg" "GPL-3 with the GCC Runtime Library Exception" \
   /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
-notice mingw-w64-runtime "$(pkg_version mingw-w64-x86-64-dev)" "ZPL-2.1, MIT and others (winpthreads)" \
+notice mingw-w64-runtime "$vm" "ZPL-2.1, MIT and others (winpthreads)" \
   /usr/share/doc/mingw-w64-x86-64-dev/copyright
