@@ -3,7 +3,7 @@
 # Usage: install-packages.sh [SET...]     (default: every set)
 #   demo      the Windows programs and their dependencies, Wine, qpdf to check the demo's PDF
 #   test      the native tree, the test programs' libraries, the independent checkers
-#   release   the Windows package: wixl, zip
+#   release   the Windows package: wixl, olefile for its summary, zip (unzip for its test)
 set -euo pipefail
 demo=(
   cmake ninja-build nasm pkg-config dpkg-dev make xz-utils bzip2 python3
@@ -14,7 +14,7 @@ test=(
   xvfb g++ libgtest-dev libbenchmark-dev libqpdf-dev libtiff-dev libjpeg-dev zlib1g-dev
   libdeflate-dev poppler-utils libtiff-tools
 )
-release=(wixl msitools python3-olefile zip unzip)
+release=(wixl python3-olefile zip unzip)
 sets=("$@")
 [ ${#sets[@]} -gt 0 ] || sets=(demo test release)
 pkgs=()

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Makes the Windows release in build/release: the installer Pellacor-VERSION.msi (wixl), the same
 # files as Pellacor-VERSION.zip, and SHA256SUMS for both. VERSION is the one in Pellacor.exe's
-# version resource. The binaries are built optimised and stripped in build/release-tree, so that
-# the same sources give the same bytes (scripts/reproducible.sh shows it).
+# version resource. The binaries are built optimised and stripped in build/release-tree; the same
+# sources give the same bytes, in the binaries and in both packs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -56,6 +56,11 @@ if [ $kit = yes ]; then
   cp -r "$tree/sdk/." "$stage/sdk/"
   install -m 644 "$kit_doc" "$stage/sdk/driver-protocol.md"
   install -m 644 "$bin/driverclient.exe" "$stage/sdk/driverclient.exe"
+  # A driver writer includes the one header: it must stand alone with the kit's own folder.
+  for h in "$stage"/sdk/include/*.h; do
+    x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -I "$stage/sdk/include" -x c++ "$h" ||
+      { echo "package: $h does not compile on its own" >&2; exit 1; }
+  done
 else
   echo "package: NOTE: no driver writer's kit in this release: $kit_header and $kit_doc" \
        "(the pipe protocol's client library) are not in this tree yet" >&2

@@ -76,6 +76,7 @@ print_job() {  # a two-page job through the running Pellacor, into the silent mo
     [ "$(qpdf --show-npages "$pdf")" = 2 ]
 }
 installed_files() { [ -d "$1" ] && (cd "$1" && find . -type f | LC_ALL=C sort); }
+zip_files() { unzip -Z1 "$release/$name.zip" | grep -v '/$' | sed "s|^$name/|./|" | LC_ALL=C sort; }
 timed() {  # VARIABLE COMMAND... -> runs it, stores its seconds, returns its status
   local var=$1 start status
   shift
@@ -103,7 +104,7 @@ timed install_s msiexec /i "$(winpath "$msi")" /qn
 check "msiexec /i /qn returns 0" same "$?" 0
 folder=$(unix_path 'C:\Program Files\Pellacor')
 check "the files of the zip are in Program Files\\Pellacor" \
-  same "$(installed_files "$folder" 2> /dev/null)" "$(installed_files "$stage")"
+  same "$(installed_files "$folder")" "$(zip_files)"
 for f in Pellacor.exe Vaultine.dll Uncoil.dll vaultine-tool.exe; do
   check "$f is the release's own" cmp -s "$folder/$f" "$stage/$f"
 done
@@ -169,7 +170,7 @@ msiexec /i "$(winpath "$work/Pellacor-$next.msi")" /qn
 check "an upgrade to $next returns 0" same "$?" 0
 check "one Pellacor is registered, version $next" same "$(registered)" "$next"
 check "the upgrade kept the chosen folder and its files" \
-  same "$(installed_files "$folder" 2> /dev/null)" "$(installed_files "$stage")"
+  same "$(installed_files "$folder")" "$(zip_files)"
 check "\"Location\" still names it" same "$(reg_value "$machine" Location)" 'C:\Tools\Pellacor'
 check "the upgrade closed the running Pellacor" not answering
 msiexec /i "$(winpath "$msi")" /qn
