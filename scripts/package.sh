@@ -13,9 +13,10 @@ tree=$root/build/release-tree
 out=$root/build/release
 stage_root=$root/build/release-stage
 
+mkdir -p "$tree"
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DPELLACOR_RELEASE=ON \
-  -DPELLACOR_WITH_TESTS=OFF > "$tree.configure.log" 2>&1 ||
-  { cat "$tree.configure.log" >&2; exit 1; }
+  -DPELLACOR_WITH_TESTS=OFF > "$tree/configure.log" 2>&1 ||
+  { cat "$tree/configure.log" >&2; exit 1; }
 programs=(Pellacor.exe Vaultine.dll Uncoil.dll vaultine-tool.exe)
 targets=(Pellacor Vaultine Uncoil vaultine-tool driverclient PellacorSetup)
 # The driver writer's kit needs the pipe protocol's client library, which comes with its own change.
