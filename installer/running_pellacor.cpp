@@ -33,7 +33,8 @@ UncoilOutcome CallUncoil(const std::wstring& folder, DWORD waitMs) {
     fw::UniqueKernelHandle pellacor = OpenRunningPellacor();
     outcome.pellacorWasRunning = static_cast<bool>(pellacor);
     outcome.initializeResult = initialize(0, 0, 0);
-    if (pellacor) outcome.pellacorEnded = WaitForSingleObject(pellacor.get(), waitMs) == WAIT_OBJECT_0;
+    if (pellacor)
+        outcome.pellacorEnded = WaitForSingleObject(pellacor.get(), waitMs) == WAIT_OBJECT_0;
     uninitialize(0, 0, 0);
     return outcome;
 }

@@ -8,8 +8,8 @@ namespace setup {
 
 // What calling Uncoil came to.
 struct UncoilOutcome {
-    bool loaded = false;        // Uncoil.dll and both exports were found
-    int initializeResult = 0;   // UninstInitialize's code: 0, or the last failed spooler step's
+    bool loaded = false;       // Uncoil.dll and both exports were found
+    int initializeResult = 0;  // UninstInitialize's code: 0, or the last failed spooler step's
     bool pellacorWasRunning = false;
     bool pellacorEnded = false;  // it ended within the wait
 };

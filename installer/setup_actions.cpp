@@ -46,13 +46,16 @@ extern "C" UINT __stdcall CloseRunningPellacor(MSIHANDLE session) {
             setup::Log(session, L"Uncoil.dll or its exports not found in " + folder);
             return ERROR_SUCCESS;
         }
+        // Non-zero is the last failed spooler step's error: most often that no printer of ours
+        // is installed, which is no fault of the uninstall.
         setup::Log(session, L"UninstInitialize returned " +
                                 std::to_wstring(outcome.initializeResult) +
-                                (outcome.initializeResult != 0 ? L" (no printer of ours removed)"
-                                                               : L" (printer removed)"));
+                                (outcome.initializeResult == 0 ? L" (printer and driver removed)"
+                                                               : L" (no printer removed)"));
         if (outcome.pellacorWasRunning)
-            setup::Log(session, outcome.pellacorEnded ? L"the running Pellacor ended"
-                                                      : L"the running Pellacor did not end in time");
+            setup::Log(session, outcome.pellacorEnded
+                                    ? L"the running Pellacor ended"
+                                    : L"the running Pellacor did not end in time");
         return ERROR_SUCCESS;
     } catch (...) {
         return ERROR_SUCCESS;
