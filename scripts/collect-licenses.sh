@@ -7,11 +7,9 @@ set -euo pipefail
 deps=$1 out=$2
 mkdir -p "$out"
 index=$out/THIRD-PARTY-NOTICES.txt
-{
-  echo "Pellacor's programs are linked statically with the libraries below. Each one's licence"
-  echo "notice is in the file named beside it."
-  echo
-} > "$index"
+# Windows line ends, for Notepad.
+printf '%s\r\n' "Pellacor's programs are linked statically with the libraries below. Each one's licence" \
+  "notice is in the file named beside it." "" > "$index"
 
 # One library: NAME VERSION LICENCE FILE...; each file is copied as NAME-BASENAME.txt.
 notice() {
