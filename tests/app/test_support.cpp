@@ -23,7 +23,7 @@ HWND WaitForPellacorWindow(DWORD processId, DWORD ms) {
     return nullptr;
 }
 
-HWND WaitForDestinationDialog(DWORD processId, DWORD ms, HWND other) {
+HWND WaitForDestinationDialog(DWORD processId, DWORD ms, HWND other, bool shown) {
     DWORD start = ::GetTickCount();
     do {
         for (HWND hwnd = ::FindWindowExW(nullptr, nullptr, L"#32770", nullptr); hwnd != nullptr;
@@ -32,7 +32,8 @@ HWND WaitForDestinationDialog(DWORD processId, DWORD ms, HWND other) {
             ::GetWindowThreadProcessId(hwnd, &owner);
             wchar_t title[64] = L"";
             ::GetWindowTextW(hwnd, title, 64);
-            if (owner == processId && hwnd != other && ::IsWindowVisible(hwnd) &&
+            if (owner == processId && hwnd != other &&
+                (::IsWindowVisible(hwnd) != FALSE) == shown &&
                 std::wcscmp(title, L"Select PDF file destination:") == 0)
                 return hwnd;
         }

@@ -14,9 +14,11 @@ namespace testing_support {
 // The hidden window of class "PellacorClassName" of process `processId`, waiting up to `ms`.
 HWND WaitForPellacorWindow(DWORD processId, DWORD ms = 10000);
 
-// The destination dialog of process `processId` that is on screen, waiting up to `ms`; with
-// `other` given, one that is not that window.
-HWND WaitForDestinationDialog(DWORD processId, DWORD ms = 10000, HWND other = nullptr);
+// The destination dialog of process `processId` that is on screen (or, with `shown` false, one
+// that a silent job keeps hidden), waiting up to `ms`; with `other` given, one that is not that
+// window.
+HWND WaitForDestinationDialog(DWORD processId, DWORD ms = 10000, HWND other = nullptr,
+                              bool shown = true);
 
 // A running Pellacor, started by this test process (its parent), ended when the object goes.
 class PellacorUnderTest {

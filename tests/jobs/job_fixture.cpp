@@ -108,21 +108,7 @@ std::vector<std::wstring> TempFiles(const std::wstring& prefix) {
 }
 
 HWND WaitForSilentDialog(DWORD processId, HWND other, DWORD ms) {
-    const DWORD start = ::GetTickCount();
-    do {
-        for (HWND hwnd = ::FindWindowExW(nullptr, nullptr, L"#32770", nullptr); hwnd != nullptr;
-             hwnd = ::FindWindowExW(nullptr, hwnd, L"#32770", nullptr)) {
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(hwnd, &owner);
-            wchar_t title[64] = L"";
-            ::GetWindowTextW(hwnd, title, 64);
-            if (owner == processId && hwnd != other && !::IsWindowVisible(hwnd) &&
-                std::wcscmp(title, L"Select PDF file destination:") == 0)
-                return hwnd;
-        }
-        ::Sleep(20);
-    } while (::GetTickCount() - start < ms);
-    return nullptr;
+    return testing_support::WaitForDestinationDialog(processId, ms, other, false);
 }
 
 std::string Bytes(const std::wstring& path) {
