@@ -201,8 +201,9 @@ TEST_F(AboutBox, WebLinkOpensThePageWithTheVersionAndCloses) {
             Run([&](HWND box) { ::PostMessageW(::GetDlgItem(box, c.button), BM_CLICK, 0, 0); });
         EXPECT_EQ(result, IDOK) << c.button;
         EXPECT_FALSE(OwnerIsTopMost()) << c.button;
-        EXPECT_TRUE(browser.Started()) << c.button;
+        // Started, though on a busy machine it may not have written its command line yet.
         std::wstring commandLine = browser.TakeCommandLine();
+        EXPECT_FALSE(commandLine.empty()) << c.button;
         // The address is the browser's argument, as it is, at the end of its command line.
         ASSERT_GE(commandLine.size(), c.address.size()) << commandLine;
         EXPECT_EQ(commandLine.substr(commandLine.size() - c.address.size()), c.address);
