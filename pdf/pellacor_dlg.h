@@ -24,6 +24,7 @@
 #include "pdf/lead.h"
 #include "pdf/picture_button.h"
 #include "pdf/print_job.h"
+#include "pdf/scaled_animation.h"
 #include "ui/graphic_dialog.h"
 
 class CPellacorDlg : public CGraphicDialog {
@@ -87,6 +88,9 @@ protected:
     // Close (Alt+F4, the system menu) is a Cancel: the dialog never ends without a state.
     void OnClose() override;
 
+    // The pictures of the buttons, the password panel and the animation at the new scale.
+    void OnScaleChanged(const ui::Scaling& scaling) override;
+
     void OnSysCommand(UINT id, LPARAM lParam);
     void OnPaint();
     void OnFileNameChange();
@@ -143,11 +147,12 @@ private:
     };
     // The controls that the progress animation and its text take the place of.
     static constexpr int kPasswordArea[] = {1019, 1017, 1020, 1012, 1013};
-    void BindPictureButtons();
+    void BindPictureButtons(int dpi);
+    void ShowPasswordPanel(int dpi);
     bool IsChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED; }
     void Enable(int id, bool enable) const { ::EnableWindow(GetDlgItem(id), enable); }
 
-    CWnd animation_;
+    CScaledAnimation animation_;
     CLead lead_;
     std::wstring documentName_;  // as the print job named it: the PDF's Title
     std::wstring fileName_;

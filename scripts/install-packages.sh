@@ -7,6 +7,7 @@ pkgs=(
   wine wine64 xvfb
   g++ googletest libgtest-dev libbenchmark-dev libqpdf-dev libtiff-dev libjpeg-dev zlib1g-dev libdeflate-dev
   qpdf poppler-utils libtiff-tools
+  python3-pil fonts-dejavu-core
 )
 missing=()
 for p in "${pkgs[@]}"; do
