@@ -5,6 +5,9 @@
 #include <new>
 #include <utility>
 
+// The interface's id is taken with __uuidof: mingw's oleacc import library also exports an
+// IID_IAccessible, which the linker can pick in place of the value and so ask for no interface.
+
 namespace ui {
 namespace {
 
@@ -24,7 +27,8 @@ public:
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
         if (out == nullptr) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible) {
+        if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) ||
+            riid == __uuidof(IAccessible)) {
             *out = static_cast<IAccessible*>(this);
             AddRef();
             return S_OK;
@@ -209,7 +213,7 @@ LRESULT AnswerGetObject(HWND control, WPARAM wParam, LPARAM lParam, const Access
     try {
         AccessibleInfo copy = info;  // the one step that can throw, before anything is held
         IAccessible* system = nullptr;
-        if (FAILED(::CreateStdAccessibleObject(control, OBJID_CLIENT, IID_IAccessible,
+        if (FAILED(::CreateStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible),
                                                reinterpret_cast<void**>(&system))) ||
             system == nullptr)
             return 0;
@@ -218,7 +222,7 @@ LRESULT AnswerGetObject(HWND control, WPARAM wParam, LPARAM lParam, const Access
             system->Release();
             return 0;
         }
-        LRESULT result = ::LresultFromObject(IID_IAccessible, wParam, object);
+        LRESULT result = ::LresultFromObject(__uuidof(IAccessible), wParam, object);
         object->Release();  // the result holds its own reference
         return result;
     } catch (...) {
