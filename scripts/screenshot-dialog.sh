@@ -24,7 +24,7 @@ for scale in ${SCALES:-100 150}; do
     /d $((scale * 96 / 100)) /f >/dev/null 2>&1
   WINEPREFIX=$prefix $WINESERVER -w
   for state in fresh password imaging about; do
-    DISPLAY=$display WINEPREFIX=$prefix $WINE explorer /desktop=shot,1024x768 "$demo" show "$state" 8 &
+    DISPLAY=$display WINEPREFIX=$prefix $WINE explorer /desktop=shot,"$screen_size" "$demo" show "$state" 8 &
     demo_pid=$!
     sleep "${SCREENSHOT_DELAY:-5}"
     xwd -root -silent -display "$display" > "$shot"
