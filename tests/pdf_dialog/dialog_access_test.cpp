@@ -377,6 +377,11 @@ void ExpectLaidOutAt(HWND dialog, const CPellacorDlg& object, const ScaleCase& c
                  sizeof font, &font);
     EXPECT_EQ(font.lfHeight, c.fontHeight);
     EXPECT_STREQ(font.lfFaceName, L"DejaVu Sans");
+    // The tooltips too.
+    LOGFONTW tipFont{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(object.toolTipWindow(), WM_GETFONT, 0, 0)),
+                 sizeof tipFont, &tipFont);
+    EXPECT_EQ(tipFont.lfHeight, c.fontHeight);
 }
 
 const ScaleCase& CaseFor(int dpi) {
