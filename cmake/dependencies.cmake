@@ -1,6 +1,17 @@
 # libtiff, libdeflate, zlib and qpdf: the cross-built static libraries in the dependency prefix
 # (scripts/build-deps.sh) for Windows, Debian's packages for the native tree.
 if(WIN32)
+  # scripts/build-deps.sh records each library once its build and install went through whole.
+  set(deps_versions "${PELLACOR_DEPS}/VERSIONS")
+  if(EXISTS "${deps_versions}")
+    file(STRINGS "${deps_versions}" deps_built)
+  endif()
+  foreach(library libjpeg-turbo libtiff qpdf libdeflate)
+    if(NOT deps_built MATCHES "(^|;)${library} ")
+      message(FATAL_ERROR "${library} is not recorded as built in ${deps_versions}: "
+                          "run scripts/build-deps.sh (PELLACOR_DEPS=${PELLACOR_DEPS})")
+    endif()
+  endforeach()
   find_library(QPDF_LIB NAMES qpdf REQUIRED)
   find_library(TIFF_LIB NAMES tiff REQUIRED)
   find_library(JPEG_LIB NAMES jpeg REQUIRED)

@@ -31,6 +31,7 @@ constexpr uint32_t kResolution300 = 1032;
 constexpr uint32_t kResolution75 = 1033;
 constexpr uint32_t kEncryption40 = 1017;
 constexpr uint32_t kEncryption128 = 1020;
+constexpr uint32_t kEncryptionAes256 = 1034;
 
 constexpr TextValue kSilentMode{Hive::CurrentUser, L"SilentMode", L"No"};
 constexpr NumberValue kLastOutputMode{Hive::CurrentUser, L"LastOutputMode", kOutputFile};
@@ -52,9 +53,18 @@ inline bool IsYes(const std::wstring& text) {
     return text == L"Yes";
 }
 
-// "SilentEncryptionLevel": "128" exactly is 128-bit, anything else 40-bit.
+// "SilentEncryptionLevel": "128" exactly is 128-bit, "256" exactly 256-bit AES, anything else
+// 40-bit.
 inline uint32_t SilentEncryptionMode(const std::wstring& level) {
+    if (level == L"256") return kEncryptionAes256;
     return level == L"128" ? kEncryption128 : kEncryption40;
+}
+
+// The library's strength for an encryption choice: 0 40-bit, 1 128-bit, 2 256-bit AES. A
+// stored number that names no choice has always meant 128-bit: only 40-bit was asked for.
+inline int EncryptionStrength(uint32_t mode) {
+    if (mode == kEncryption40) return 0;
+    return mode == kEncryptionAes256 ? 2 : 1;
 }
 
 }  // namespace settings

@@ -23,6 +23,15 @@ fw::UniqueRegKey OpenOrCreate(HKEY root, const wchar_t* subkey, REGSAM access) {
     return fw::UniqueRegKey();
 }
 
+// For a read. The machine's values belong to the installer and the administrator: they are only
+// read, never created, and their key is never opened for writing.
+fw::UniqueRegKey OpenToRead(HKEY root, const wchar_t* subkey) {
+    if (root != HKEY_LOCAL_MACHINE) return OpenOrCreate(root, subkey, KEY_READ);
+    fw::UniqueRegKey key;
+    if (::RegOpenKeyExW(root, subkey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return {};
+    return key;
+}
+
 BOOL SetValue(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD type, const void* data,
               DWORD size) {
     fw::UniqueRegKey key = OpenOrCreate(root, subkey, KEY_ALL_ACCESS);
@@ -38,7 +47,7 @@ BOOL SetValue(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD type,
 
 BOOL ReadRegDword(DWORD* result, HKEY root, const wchar_t* subkey, const wchar_t* name,
                   DWORD fallback) {
-    fw::UniqueRegKey key = OpenOrCreate(root, subkey, KEY_READ);
+    fw::UniqueRegKey key = OpenToRead(root, subkey);
     DWORD size = 0;
     // Only a value of exactly four bytes is a number; anything else is treated as absent rather
     // than read past the result.
@@ -62,7 +71,7 @@ BOOL ReadRegDword(DWORD* result, HKEY root, const wchar_t* subkey, const wchar_t
 BOOL ReadRegString(std::wstring& result, HKEY root, const wchar_t* subkey, const wchar_t* name,
                    const wchar_t* fallback) {
     const wchar_t* defaultText = fallback != nullptr ? fallback : L"";
-    fw::UniqueRegKey key = OpenOrCreate(root, subkey, KEY_READ);
+    fw::UniqueRegKey key = OpenToRead(root, subkey);
     if (!key) {
         result = defaultText;
         return FALSE;

@@ -98,10 +98,32 @@ bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out,
     return true;
 }
 
+bool IsSaveInProgressName(const fs::path& name) {
+    const std::string text = name.filename().u8string();
+    const size_t prefix = std::char_traits<char>::length(kSaveInProgressPrefix);
+    return text.size() > prefix + 4 && text.compare(0, prefix, kSaveInProgressPrefix) == 0 &&
+           text.compare(text.size() - 4, 4, ".tmp") == 0;
+}
+
+void RemoveStaleSaves(const fs::path& folder) noexcept {
+    try {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!IsSaveInProgressName(it->path())) continue;
+            // A save still writing holds its file open, and the system keeps it.
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    } catch (...) {
+    }
+}
+
 bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>& write,
                        std::string& error) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const fs::path temp = folder / fs::path(".~" + Unique() + ".tmp");
+    // What a save killed half way left here (power gone, the program killed) goes now.
+    RemoveStaleSaves(folder);
+    const fs::path temp = folder / fs::path(kSaveInProgressPrefix + Unique() + ".tmp");
     FilePtr f(Open(temp, "wb"));
     if (!f) {
         error = "cannot create a file in the target folder";

@@ -38,9 +38,18 @@ bool Seek(FILE* f, uint64_t offset);
 bool ReadAll(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>& out,
              std::string& error, int threads = 1);
 
+// The name of a save in progress, beside its target: this prefix, a unique part, ".tmp". Nothing
+// but a save of ours is named so.
+constexpr char kSaveInProgressPrefix[] = ".~pellacor-save-";
+bool IsSaveInProgressName(const std::filesystem::path& name);
+// Removes what saves killed half way left in `folder`: files of that name that no running save
+// holds open (on Windows a save holds its file without leave to delete it).
+void RemoveStaleSaves(const std::filesystem::path& folder) noexcept;
+
 // Writes `write`'s output to a new file in the folder of `target`, flushes it to the disk, then
 // puts it in the place of `target` in one step. When any step fails the new file is removed,
-// false is returned, and an existing `target` is left exactly as it was.
+// false is returned, and an existing `target` is left exactly as it was. Saves killed half way
+// before it in that folder are cleared away first.
 bool ReplaceAtomically(const std::filesystem::path& target, const std::function<bool(FILE*)>& write,
                        std::string& error);
 

@@ -251,10 +251,10 @@ int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour
             QPDFObjectHandle indexed = QPDFObjectHandle::newArray();
             indexed.appendItem(QPDFObjectHandle::newName("/Indexed"));
             indexed.appendItem(QPDFObjectHandle::newName("/DeviceRGB"));
-            indexed.appendItem(QPDFObjectHandle::newInteger(
-                static_cast<long long>(img.palette.size() / 3) - 1));
-            indexed.appendItem(QPDFObjectHandle::newString(
-                std::string(img.palette.begin(), img.palette.end())));
+            indexed.appendItem(
+                QPDFObjectHandle::newInteger(static_cast<long long>(img.palette.size() / 3) - 1));
+            indexed.appendItem(
+                QPDFObjectHandle::newString(std::string(img.palette.begin(), img.palette.end())));
             dict.replaceKey("/ColorSpace", indexed);
         } else {
             dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
@@ -481,17 +481,31 @@ int PdfLibrary::PermissionValue(int print, int copy, int change, int addNotes, i
     return static_cast<int>(p);
 }
 
+bool PdfLibrary::PasswordFits(const std::string& password, int strength) noexcept {
+    if (password.find('\0') != std::string::npos) return false;
+    // Revision 6 keeps the first 127 bytes of a password: a longer one would not be the one typed.
+    if (strength == kAes256) return password.size() <= 127;
+    try {
+        std::string stored;
+        return ToPdfDoc(password, stored);
+    } catch (...) {
+        return false;
+    }
+}
+
 int PdfLibrary::Encrypt(const std::string& owner, const std::string& user, int strength,
                         int permissions) noexcept {
     Document* d = Current();
     if (!d || d->lock != Document::Lock::Open) return Fail("no open document");
-    if (strength != 0 && strength != 1) return Fail("unknown encryption strength");
+    if (strength != 0 && strength != 1 && strength != kAes256)
+        return Fail("unknown encryption strength");
     return Guarded(error_, "cannot set the encryption: ", [&] {
-        std::string o, u;
-        if (!ToPdfDoc(owner, o) || !ToPdfDoc(user, u))
+        if (!PasswordFits(owner, strength) || !PasswordFits(user, strength))
             return Fail(
                 "the password has characters that PDF passwords of this strength cannot hold");
-        if (o.find('\0') != std::string::npos || u.find('\0') != std::string::npos)
+        // Revision 6 takes UTF-8 as it is; the older revisions PDFDocEncoding.
+        std::string o = owner, u = user;
+        if (strength != kAes256 && (!ToPdfDoc(owner, o) || !ToPdfDoc(user, u)))
             return Fail("bad password");
         d->encryption.owner = std::move(o);
         d->encryption.user = std::move(u);
@@ -520,7 +534,13 @@ int PdfLibrary::SaveToFile(const std::filesystem::path& path) noexcept {
                     const auto& e = d->encryption;
                     const uint32_t p = static_cast<uint32_t>(e.permissions);
                     auto bit = [p](int n) { return ((p >> (n - 1)) & 1u) != 0; };
-                    if (e.on && e.strength == 0) {
+                    if (e.on && e.strength == kAes256) {
+                        const qpdf_r3_print_e print =
+                            bit(3) ? (bit(12) ? qpdf_r3p_full : qpdf_r3p_low) : qpdf_r3p_none;
+                        w.setR6EncryptionParameters(e.user.c_str(), e.owner.c_str(), bit(10),
+                                                    bit(5), bit(11), bit(6), bit(9), bit(4), print,
+                                                    true);
+                    } else if (e.on && e.strength == 0) {
                         w.setR2EncryptionParametersInsecure(e.user.c_str(), e.owner.c_str(), bit(3),
                                                             bit(4), bit(5), bit(6));
                     } else if (e.on) {

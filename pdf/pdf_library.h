@@ -77,11 +77,16 @@ public:
     // assemble, print at full quality.
     static int PermissionValue(int print, int copy, int change, int addNotes, int fillFields,
                                int accessibility, int assemble, int printFull) noexcept;
-    // 430: the current document is encrypted when saved: owner and user password (UTF-8, stored
-    // in PDFDocEncoding as the standard security handler requires), strength 0 = 40-bit RC4
-    // (revision 2), 1 = 128-bit RC4 (revision 3), and a value from PermissionValue.
+    // 430: the current document is encrypted when saved: owner and user password (UTF-8),
+    // strength 0 = 40-bit RC4 (revision 2), 1 = 128-bit RC4 (revision 3), 2 = 256-bit AES
+    // (revision 6), and a value from PermissionValue. Revisions 2 and 3 store passwords in
+    // PDFDocEncoding, which holds Latin letters only; revision 6 stores them in UTF-8, so any
+    // script works (PasswordFits tells beforehand).
     int Encrypt(const std::string& ownerPassword, const std::string& userPassword, int strength,
                 int permissions) noexcept;
+    static constexpr int kAes256 = 2;
+    // Whether a UTF-8 password can be stored exactly at that strength.
+    static bool PasswordFits(const std::string& password, int strength) noexcept;
     // 426: writes the current document. The file is written beside the target, flushed, and put
     // in its place in one step; on failure the result is 0 and an existing target is unchanged.
     int SaveToFile(const std::filesystem::path& path) noexcept;

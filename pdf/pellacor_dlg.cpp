@@ -2,8 +2,6 @@
 
 #include <commctrl.h>
 
-#include <cwctype>
-
 #include "common/mail_system.h"
 #include "common/messages.h"
 #include "common/module_version.h"
@@ -14,6 +12,7 @@
 #include "framework/win_app.h"
 #include "pdf/about_dlg.h"
 #include "pdf/output_path.h"
+#include "pdf/password_rule.h"
 #include "res/resource.h"
 #include "ui/display_scale.h"
 #include "ui/typeface.h"
@@ -24,7 +23,7 @@ constexpr int kFileNameLimit = 255;
 constexpr int kPasswordLimit = 32;
 constexpr UINT kAboutCommand = 0x0010;
 
-const int kTransparentIds[] = {1014, 1015, 1032, 1033, 1022, 1021, 1007, 1017, 1020, 1008};
+const int kTransparentIds[] = {1014, 1015, 1032, 1033, 1022, 1021, 1007, 1017, 1020, 1034, 1008};
 
 const ControlPlacement kLayout[] = {
     {1014, 48, 48, 50, 20},   {1015, 48, 72, 50, 20},   {1032, 188, 48, 50, 20},
@@ -32,8 +31,8 @@ const ControlPlacement kLayout[] = {
     {1011, 45, 130, 325, 24}, {1006, 75, 160, 260, 40}, {1007, 100, 205, 200, 26},
     {1003, 390, 129, 75, 26}, {1, 390, 180, 75, 26},    {2, 390, 213, 75, 26},
     {1030, 430, 4, 19, 14},   {1029, 450, 4, 19, 14},   {1019, 28, 159, 349, 67},
-    {1017, 150, 203, 50, 20}, {1020, 218, 203, 50, 20}, {1012, 100, 166, 97, 24},
-    {1013, 270, 166, 97, 24}, {1008, 380, 20, 90, 26},
+    {1017, 150, 203, 50, 20}, {1020, 218, 203, 50, 20}, {1034, 292, 203, 50, 20},
+    {1012, 100, 166, 97, 24}, {1013, 270, 166, 97, 24}, {1008, 380, 20, 90, 26},
 };
 
 const struct {
@@ -41,8 +40,8 @@ const struct {
     UINT text;
 } kToolTips[] = {
     {1014, 115}, {1015, 116}, {1032, 128}, {1033, 129}, {1022, 117}, {1021, 126},
-    {1011, 118}, {1017, 119}, {1020, 120}, {1012, 121}, {1013, 122}, {1003, 114},
-    {1, 123},    {2, 124},    {1030, 125}, {1029, 124},
+    {1011, 118}, {1017, 119}, {1020, 120}, {1034, 130}, {1012, 121}, {1013, 122},
+    {1003, 114}, {1, 123},    {2, 124},    {1030, 125}, {1029, 124},
 };
 
 // The controls whose labels are drawn in the pictures (res/make_pictures.py draws the same
@@ -78,13 +77,6 @@ struct WipedBuffer {
     WipedBuffer& operator=(const WipedBuffer&) = delete;
     ~WipedBuffer() { ::SecureZeroMemory(data, sizeof data); }
 };
-
-std::wstring Trimmed(const std::wstring& text) {
-    size_t first = 0, last = text.size();
-    while (first < last && std::iswspace(text[first])) ++first;
-    while (last > first && std::iswspace(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
 
 }  // namespace
 
@@ -226,7 +218,7 @@ void CPellacorDlg::ApplyStoredChoices() {
         // Taken as stored, even when it names neither button.
         encryptionMode_ = static_cast<int32_t>(settings::Read(settings::kLastEncryptMode));
     }
-    ::CheckRadioButton(m_hWnd, IDC_ENCRYPT_40, IDC_ENCRYPT_128, encryptionMode_);
+    SelectEncryption(encryptionMode_);
 
     silentPrintInColor_ = settings::Read(settings::kSilentPrintInColor);
     silentAppendToFile_ = settings::Read(settings::kSilentAppendToFile);
@@ -362,6 +354,12 @@ BOOL CPellacorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         return CGraphicDialog::OnCommand(wParam, lParam);
     }
     if (code != BN_CLICKED) return CGraphicDialog::OnCommand(wParam, lParam);
+    // Once accepted, the job's choices are its own: a click that reaches a locked control (a
+    // message from outside) is undone.
+    if (IsChoiceControl(id) && jobState() != JobState::kWaiting) {
+        ShowAcceptedChoices();
+        return TRUE;
+    }
     switch (id) {
         case IDC_MODE_EMAIL:
         case IDC_MODE_FILE:
@@ -375,7 +373,8 @@ BOOL CPellacorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case IDC_ENCRYPT_40:
         case IDC_ENCRYPT_128:
-            ::CheckRadioButton(m_hWnd, IDC_ENCRYPT_40, IDC_ENCRYPT_128, id);
+        case IDC_ENCRYPT_AES256:
+            SelectEncryption(id);
             encryptionMode_ = id;
             return TRUE;
         case IDC_PRINT_IN_COLOR:
@@ -443,30 +442,60 @@ void CPellacorDlg::UpdateOutputControls() {
 }
 
 void CPellacorDlg::OnFileNameChange() {
+    // Once accepted, the name is the job's (the e-mail attachment's name).
+    if (jobState() != JobState::kWaiting) return;
     fileName_ = fw::WindowText(GetDlgItem(IDC_FILE_NAME));
 }
 
+// The boxes' rule for Create and the strength buttons. It never changes the strength chosen:
+// only the user does that, and it is stored at the end of the job as chosen.
 void CPellacorDlg::OnPasswordChange() {
-    password_ = Trimmed(fw::WindowText(GetDlgItem(IDC_PASSWORD)));
-    if (!password_.empty()) {
-        Enable(IDC_PASSWORD_CONFIRM, true);
-        passwordConfirm_ = fw::WindowText(GetDlgItem(IDC_PASSWORD_CONFIRM));
-        if (!passwordConfirm_.empty() && passwordConfirm_ == password_) {
-            Enable(IDC_ENCRYPT_40, true);
-            Enable(IDC_ENCRYPT_128, true);
+    if (jobState() != JobState::kWaiting) return;  // the password is the job's by now
+    password_ = fw::WindowText(GetDlgItem(IDC_PASSWORD));
+    passwordConfirm_ = fw::WindowText(GetDlgItem(IDC_PASSWORD_CONFIRM));
+    switch (password_rule::Check(password_, passwordConfirm_)) {
+        case password_rule::State::kNone:
             Enable(IDOK, true);
-        } else {
+            Enable(IDC_PASSWORD_CONFIRM, false);
+            EnableEncryptionChoice(false);
+            break;
+        case password_rule::State::kConfirmed:
+            Enable(IDC_PASSWORD_CONFIRM, true);
+            EnableEncryptionChoice(true);
+            Enable(IDOK, true);
+            break;
+        case password_rule::State::kUnconfirmed:
+            Enable(IDC_PASSWORD_CONFIRM, true);
             Enable(IDOK, false);
-        }
-    } else {
-        Enable(IDOK, true);
-        ::CheckRadioButton(m_hWnd, IDC_ENCRYPT_40, IDC_ENCRYPT_128, IDC_ENCRYPT_40);
-        encryptionMode_ = IDC_ENCRYPT_40;
-        Enable(IDC_PASSWORD_CONFIRM, false);
-        Enable(IDC_ENCRYPT_40, false);
-        Enable(IDC_ENCRYPT_128, false);
+            break;
     }
     ::UpdateWindow(m_hWnd);
+}
+
+bool CPellacorDlg::IsChoiceControl(int id) {
+    for (int choice : kChoiceControls)
+        if (choice == id) return true;
+    return false;
+}
+
+void CPellacorDlg::SelectEncryption(int id) {
+    // Not CheckRadioButton: the three ids are not a range of their own.
+    for (int choice : kEncryptionChoices)
+        ::CheckDlgButton(m_hWnd, choice, choice == id ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CPellacorDlg::EnableEncryptionChoice(bool enable) {
+    for (int choice : kEncryptionChoices) Enable(choice, enable);
+}
+
+void CPellacorDlg::ShowAcceptedChoices() {
+    const PrintJob::Choices& c = job_.choices;
+    ::CheckRadioButton(m_hWnd, IDC_MODE_EMAIL, IDC_MODE_FILE,
+                       c.toFile ? IDC_MODE_FILE : IDC_MODE_EMAIL);
+    ::CheckRadioButton(m_hWnd, IDC_RES_300, IDC_RES_75, c.draft ? IDC_RES_75 : IDC_RES_300);
+    ::CheckDlgButton(m_hWnd, IDC_PRINT_IN_COLOR, c.colour ? BST_CHECKED : BST_UNCHECKED);
+    ::CheckDlgButton(m_hWnd, IDC_APPEND, c.append ? BST_CHECKED : BST_UNCHECKED);
+    SelectEncryption(c.encryptionMode);
 }
 
 // While a page or the end is in hand the cancel waits for that step to check it; otherwise the

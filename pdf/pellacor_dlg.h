@@ -109,8 +109,6 @@ private:
     void ShowVersion();
     // The steps of OnClickOk for file mode; false when it stopped.
     bool SettleOutputFile();
-    // 1 to go on, 0 for a refused password, 4 for an encryption that cannot be opened.
-    int TestExistingPassword(const std::wstring& path);
     // A refusal: the user corrects the choice; in silent mode nobody can, so the job ends.
     void Stop();
     void StartImagingLook();
@@ -146,7 +144,19 @@ private:
         }
     };
     // The controls that the progress animation and its text take the place of.
-    static constexpr int kPasswordArea[] = {1019, 1017, 1020, 1012, 1013};
+    static constexpr int kPasswordArea[] = {1019, 1017, 1020, 1034, 1012, 1013};
+    static constexpr int kEncryptionChoices[] = {1017, 1020, 1034};
+    // What the user chooses; locked once the job is accepted.
+    static constexpr int kChoiceControls[] = {1014, 1015, 1032, 1033, 1022, 1021,
+                                              1017, 1020, 1034, 1012, 1013};
+    static bool IsChoiceControl(int id);
+    void SelectEncryption(int id);
+    void EnableEncryptionChoice(bool enable);
+    // The controls as the accepted job's choices have them.
+    void ShowAcceptedChoices();
+    // The checks of an existing output file at Create: empty to go on, else what to tell the
+    // user. `append`: its pages are to be added to.
+    std::wstring CheckExistingFile(const std::wstring& path, bool append);
     void BindPictureButtons(int dpi);
     void ShowPasswordPanel(int dpi);
     bool IsChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED; }

@@ -95,12 +95,13 @@ bool CPellacorDlg::AddPage(const std::wstring& pageFile, const PipePacket& packe
     std::string form = ToUtf8(std::wstring(form16.begin(), form16.end()));
     if (packet.orientation == kOrientationLandscape) form += " Landscape";
 
-    const bool colour = printInColor_ != 0;
+    const PrintJob::Choices& choices = job_.choices;
+    const bool colour = choices.colour;
     if (lead_.LoadImageFile(pageFile, colour ? 0 : 1, 0, 1) != 0) return false;
     lead_.Method274();
     lead_.SetProperty56(3);
     short resolution = kResolution;
-    if (IsChecked(IDC_RES_75)) {
+    if (choices.draft) {
         lead_.ResizeImage(lead_.GetImageWidth() * 0.25f, lead_.GetImageHeight() * 0.25f, 1);
         resolution = kDraftResolution;
     }
@@ -164,7 +165,7 @@ BOOL CPellacorDlg::FinishDocument() {
     }
     // Saved: the e-mail PDF is the mail request's from here on (or stays where it is when no mail
     // program can take it); the rest of the job goes before any message box.
-    if (!IsChecked(IDC_MODE_FILE)) job_.HandOverMailPdf();
+    if (!job_.choices.toFile) job_.HandOverMailPdf();
     job_.Release();
     bool delivered = false;
     BOOL mailed = FALSE;
@@ -181,17 +182,18 @@ BOOL CPellacorDlg::FinishDocument() {
 
 bool CPellacorDlg::AssembleAndSave(std::wstring& refusal) {
     pdflib::PdfLibrary& library = ProgramPdfLibrary();
-    WipedText password{ToUtf8(password_)};
-    if (appendToFile_ && !MergeIntoExistingFile(password.text, refusal)) return false;
+    const PrintJob::Choices& choices = job_.choices;
+    // The password that Create tested, as it was typed.
+    WipedText password{ToUtf8(choices.password)};
+    if (choices.append && !MergeIntoExistingFile(password.text, refusal)) return false;
 
     Require(library.SelectDocument(job_.documentHandle));
     Require(library.SetDocumentInfo(ToUtf8(documentName_), ToUtf8(Producer())));
-    if (!password_.empty()) {
+    if (!password.text.empty()) {
         ShowProgress(fw::LoadResString(IDS_ENCRYPTING));
         const int permissions = pdflib::PdfLibrary::PermissionValue(1, 1, 1, 1, 1, 1, 1, 1);
         Require(library.SelectDocument(job_.documentHandle));
-        Require(library.Encrypt(password.text, password.text, IsChecked(IDC_ENCRYPT_40) ? 0 : 1,
-                                permissions));
+        Require(library.Encrypt(password.text, password.text, choices.strength, permissions));
     }
     // The last moment a cancel can stop the job: past it the user's file is replaced.
     if (!job_.life.BeginSave()) return false;
@@ -204,11 +206,8 @@ bool CPellacorDlg::AssembleAndSave(std::wstring& refusal) {
 bool CPellacorDlg::MergeIntoExistingFile(const std::string& password, std::wstring& refusal) {
     if (::GetFileAttributesW(outputPath_.c_str()) == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            // Gone since it was chosen: the new pages alone.
-            appendToFile_ = 0;
-            return true;
-        }
+        // Gone since it was chosen: the new pages alone.
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
     }
     // A file that is there but cannot be read is never replaced by the new pages alone.
     pdflib::PdfLibrary& library = ProgramPdfLibrary();
@@ -216,9 +215,9 @@ bool CPellacorDlg::MergeIntoExistingFile(const std::string& password, std::wstri
     job_.appendHandle = library.SelectedDocument();
     switch (library.TestPassword(password)) {
         case 0:
-            refusal = password_.empty() ? L"You're trying to Append to a password protected "
-                                          L"file.\nPlease provide the correct password."
-                                        : L"The password supplied is incorrect";
+            refusal = password.empty() ? L"You're trying to Append to a password protected "
+                                         L"file.\nPlease provide the correct password."
+                                       : L"The password supplied is incorrect";
             return false;
         case 4:
             refusal = L"The document is encrypted with an unknown encryption";
@@ -226,7 +225,9 @@ bool CPellacorDlg::MergeIntoExistingFile(const std::string& password, std::wstri
         case 3:
             break;
         default:
-            Require(library.RemoveEncryption());
+            // With a password of the job's own, the job's encryption replaces the file's; without
+            // one, the file keeps its own protection, restrictions included.
+            if (!password.empty()) Require(library.RemoveEncryption());
     }
     Require(library.SelectDocument(job_.appendHandle));
     Require(library.AppendDocument(job_.documentHandle));  // releases the new document
@@ -236,7 +237,7 @@ bool CPellacorDlg::MergeIntoExistingFile(const std::string& password, std::wstri
 }
 
 BOOL CPellacorDlg::Deliver(bool& delivered) {
-    if (IsChecked(IDC_MODE_FILE)) {
+    if (job_.choices.toFile) {
         const output_path::PathParts parts = output_path::SplitPath(outputPath_);
         const std::wstring folder = parts.drive + parts.directory;
         if (!folder.empty()) settings::Write(settings::kRecentPath, folder);
@@ -262,10 +263,10 @@ BOOL CPellacorDlg::Deliver(bool& delivered) {
 }
 
 void CPellacorDlg::StoreLastChoices() {
-    settings::Write(settings::kLastOutputMode,
-                    IsChecked(IDC_MODE_FILE) ? IDC_MODE_FILE : IDC_MODE_EMAIL);
-    settings::Write(settings::kLastEncryptMode, static_cast<DWORD>(encryptionMode_));
-    settings::Write(settings::kLastOutputRes, IsChecked(IDC_RES_75) ? IDC_RES_75 : IDC_RES_300);
+    const PrintJob::Choices& choices = job_.choices;
+    settings::Write(settings::kLastOutputMode, choices.toFile ? IDC_MODE_FILE : IDC_MODE_EMAIL);
+    settings::Write(settings::kLastEncryptMode, static_cast<DWORD>(choices.encryptionMode));
+    settings::Write(settings::kLastOutputRes, choices.draft ? IDC_RES_75 : IDC_RES_300);
 }
 
 void CPellacorDlg::ShowProgress(const std::wstring& text) {

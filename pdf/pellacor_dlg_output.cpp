@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/settings_store.h"
+#include "framework/handles.h"
 #include "framework/message_box.h"
 #include "framework/win_app.h"
 #include "pdf/output_path.h"
@@ -23,6 +24,16 @@ namespace {
 bool AskSaveToDisk(HWND owner, const std::wstring& question) {
     return ::MessageBoxW(owner, question.c_str(), L"Save to Disk", MB_YESNO | MB_ICONEXCLAMATION) ==
            IDYES;
+}
+
+// Open elsewhere without leave to be replaced: a viewer that shows the file, say.
+bool HeldByAnotherProgram(const std::wstring& path) {
+    fw::UniqueKernelHandle file(
+        ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, 0, nullptr));
+    if (file) return false;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 std::wstring DocumentsFolder() {
@@ -52,15 +63,32 @@ void CPellacorDlg::OnClickOk() {
     if (jobState() != JobState::kWaiting) return;
     if (!UpdateData(TRUE)) return Stop();
     ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    // Refused here, before any page is imaged, rather than when the PDF is encrypted at the end.
+    const int strength = settings::EncryptionStrength(static_cast<uint32_t>(encryptionMode_));
+    if (!password_.empty() &&
+        !pdflib::PdfLibrary::PasswordFits(WipedText{ToUtf8(password_)}.text, strength)) {
+        AfxMessageBox(fw::FormatString1(fw::LoadResString(IDS_PASSWORD_NEEDS_AES),
+                                        strength == 0 ? L"40-bit" : L"128-bit")
+                          .c_str());
+        return Stop();
+    }
     // Reserved once for the job's whole life: a Create after a refusal keeps the same names.
     if (!job_.ReserveTempNames()) return Stop();
 
-    if (IsChecked(IDC_MODE_FILE)) {
+    const bool toFile = IsChecked(IDC_MODE_FILE);
+    if (toFile) {
         if (!SettleOutputFile()) return Stop();
     } else {
         // Free by reservation: no earlier job's PDF is there.
         outputPath_ = job_.mailPdfPath();
     }
+    job_.choices = {toFile,
+                    IsChecked(IDC_RES_75),
+                    printInColor_ != 0,
+                    appendToFile_ != 0,
+                    encryptionMode_,
+                    strength,
+                    password_};
     StartImagingLook();
 }
 
@@ -76,16 +104,10 @@ bool CPellacorDlg::SettleOutputFile() {
                 return false;
             overwriteConfirmed_ = 1;
         }
-        switch (TestExistingPassword(path)) {
-            case 0:
-                AfxMessageBox(password_.empty()
-                                  ? L"You're trying to modify a password protected file.\nPlease "
-                                    L"provide the correct password or print to a different file."
-                                  : L"The password supplied is incorrect");
-                return false;
-            case 4:
-                AfxMessageBox(L"The document is encrypted with an unknown encryption");
-                return false;
+        const std::wstring refusal = CheckExistingFile(path, appendToFile_ != 0);
+        if (!refusal.empty()) {
+            AfxMessageBox(refusal.c_str());
+            return false;
         }
     } else if (appendToFile_ && !silentMode_) {
         if (!AskSaveToDisk(m_hWnd, path + L" does not exist. \nDo you want to create a new file?"))
@@ -93,27 +115,46 @@ bool CPellacorDlg::SettleOutputFile() {
     }
     // The questions above let other messages in: the job may have ended while they were open.
     if (jobState() != JobState::kWaiting) return false;
+    // Only the name box is written back: writing every field would run the password rule again.
     fileName_ = path;
-    UpdateData(FALSE);
-    outputPath_ = fileName_;
+    ::SetDlgItemTextW(m_hWnd, IDC_FILE_NAME, path.c_str());
+    outputPath_ = path;
     return true;
 }
 
-int CPellacorDlg::TestExistingPassword(const std::wstring& path) {
+std::wstring CPellacorDlg::CheckExistingFile(const std::wstring& path, bool append) {
+    // It could not be replaced at the end, after every page was imaged.
+    if (HeldByAnotherProgram(path))
+        return path +
+               L" is open in another program.\nClose it there, or print to a different file.";
     pdflib::PdfLibrary& library = ProgramPdfLibrary();
     const int previous = library.SelectedDocument();
-    if (library.LoadFromFile(path) != 1) return 1;
+    if (library.LoadFromFile(path) != 1) {
+        // Replaced, it may be anything; pages are added to a PDF only.
+        if (!append) return L"";
+        return path +
+               L" is not a PDF that pages can be added to.\nPrint to a different file, "
+               L"or do not append.";
+    }
     const int loaded = library.SelectedDocument();
-    int result = library.TestPassword(WipedText{ToUtf8(password_)}.text);
+    const int result = library.TestPassword(WipedText{ToUtf8(password_)}.text);
     // Loaded only for this test: nothing of it stays in the library.
     library.ReleaseDocument(loaded);
     if (previous != 0) library.SelectDocument(previous);
-    return result == 0 || result == 4 ? result : 1;
+    if (result == 0)
+        return password_.empty() ? L"You're trying to modify a password protected file.\nPlease "
+                                   L"provide the correct password or print to a different file."
+                                 : L"The password supplied is incorrect";
+    if (result == 4) return L"The document is encrypted with an unknown encryption";
+    return L"";
 }
 
 void CPellacorDlg::StartImagingLook() {
     Enable(IDOK, false);
     Enable(IDC_BROWSE, false);
+    for (int id : kChoiceControls) Enable(id, false);
+    // Still readable, and selectable to copy the path from.
+    ::SendDlgItemMessageW(m_hWnd, IDC_FILE_NAME, EM_SETREADONLY, TRUE, 0);
     for (int id : kPasswordArea) ::ShowWindow(GetDlgItem(id), SW_HIDE);
     ::ShowWindow(GetDlgItem(IDC_PROGRESS_ANIMATION), SW_SHOW);
     ::ShowWindow(GetDlgItem(IDC_PROGRESS_TEXT), SW_SHOW);

@@ -40,6 +40,12 @@ bool PrintJob::ReserveTempNames() {
     return !placeholder_.empty();
 }
 
+PrintJob::~PrintJob() {
+    Release();
+    if (!choices.password.empty())
+        ::SecureZeroMemory(&choices.password[0], choices.password.size() * sizeof(wchar_t));
+}
+
 void PrintJob::Release() noexcept {
     pdflib::PdfLibrary& library = ProgramPdfLibrary();
     if (appendHandle != 0) library.ReleaseDocument(appendHandle);

@@ -13,9 +13,22 @@ public:
     PrintJob() = default;
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
-    ~PrintJob() { Release(); }
+    ~PrintJob();
+
+    // The user's choices as they stood when the job was accepted. Nothing changes them
+    // afterwards: the dialog's controls are locked, and what a message does to them is undone.
+    struct Choices {
+        bool toFile = true;
+        bool draft = false;  // 75 dots per inch
+        bool colour = true;
+        bool append = false;
+        int32_t encryptionMode = 1017;  // the choice's control id, stored at the end
+        int strength = 0;               // the PDF library's strength for it
+        std::wstring password;          // as typed; empty for none
+    };
 
     JobLife life;
+    Choices choices;
     int32_t pageNumber = 1;      // the page being imaged next
     int32_t documentHandle = 0;  // the document being built
     int32_t appendHandle = 0;    // the file appended to, while loaded and not yet merged

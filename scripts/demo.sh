@@ -1,10 +1,10 @@
 #!/bin/bash
-# Builds everything, starts Pellacor under Wine in silent mode and prints a sample print job of
+# Builds what it needs, starts Pellacor under Wine in silent mode and prints a sample print job of
 # three report pages through its pipe, as the printer driver would send it. The PDF is kept in
 # build/demo; the script fails when none comes out or qpdf finds fault with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh demo
 . scripts/wine-prefix.sh
 bin=$(pwd)/build/win/bin
 out_dir=$(pwd)/build/demo

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/pellacor_app.h"
+#include "common/settings_store.h"
 #include "framework/handles.h"
 
 namespace {
@@ -41,6 +42,19 @@ TEST(SettingsStore, FirstReadWithoutKeyGivesDefaultAndLeavesEmptyKey) {
     key.reset();
     EXPECT_EQ(values, 0u);
     EXPECT_EQ(subkeys, 0u);
+}
+
+// The machine's values are only read: a missing key stays missing.
+TEST(SettingsStore, MachineValuesAreReadWithoutCreatingTheirKey) {
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, settings::kKey);
+    EXPECT_EQ(settings::Read(settings::kLocation), L"");
+    EXPECT_EQ(settings::Read(settings::kEmailText, L"body"), L"body");
+    DWORD number = 7;
+    EXPECT_FALSE(CPellacorApp::ReadRegDword(&number, HKEY_LOCAL_MACHINE, settings::kKey, L"x", 3));
+    EXPECT_EQ(number, 3u);
+    fw::UniqueRegKey key;
+    EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, settings::kKey, 0, KEY_READ, key.put()),
+              ERROR_FILE_NOT_FOUND);
 }
 
 TEST(SettingsStore, StringsReadUpToTheirFirstZero) {

@@ -1,7 +1,7 @@
 // Benchmark of page imaging: the engine (CLead) and the PDF library making the calls a print job
 // makes for each page (load, downscale for 75 dpi, temporary TIFF, a PDF page that shows it),
 // then the ones that finish the document (encryption, save).
-// Usage: pdf_bench MODE OUT.pdf PAGES... [--repeat N] [--encrypt 0|1] [--threads N] [--level N]
+// Usage: pdf_bench MODE OUT.pdf PAGES... [--repeat N] [--encrypt 0|1|2] [--threads N] [--level N]
 // [--stages]
 //   MODE: colour300, bw300, colour75, bw75
 // Prints: mode pages wall_s cpu_s peak_rss_kB bytes; with --stages, the wall time of each step on
@@ -63,7 +63,7 @@ long PeakRssKb() {
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: pdf_bench MODE OUT.pdf PAGES... [--repeat N] [--encrypt 0|1]\n");
+                     "usage: pdf_bench MODE OUT.pdf PAGES... [--repeat N] [--encrypt 0|1|2]\n");
         return 2;
     }
     const std::string mode = argv[1];

@@ -353,6 +353,39 @@ TEST(Downscale, QuarterAveragesBoxesIncludingThePartialLastColumnAndRow) {
     EXPECT_EQ(q.Row(0)[0], 191);
 }
 
+// A save killed half way leaves its file; the next save into that folder removes it, and no file
+// of a similar name that is not ours.
+TEST(FileIo, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    testimg::TempDir dir;
+    const std::vector<uint8_t> junk = {'h', 'a', 'l', 'f'};
+    const char* const stale[] = {".~pellacor-save-123-0.tmp", ".~pellacor-save-x.tmp"};
+    const char* const kept[] = {".~pellacor-save-.tmp",      "~pellacor-save-1.tmp",
+                                ".~pellacor-save-1.tmp.pdf", ".~123-0.tmp",
+                                "pellacor-save-1.tmp",       "report.pdf"};
+    for (const char* name : stale) testimg::WriteFile(dir.path / name, junk);
+    for (const char* name : kept) testimg::WriteFile(dir.path / name, junk);
+    for (const char* name : stale) EXPECT_TRUE(fileio::IsSaveInProgressName(name)) << name;
+    for (const char* name : kept) EXPECT_FALSE(fileio::IsSaveInProgressName(name)) << name;
+
+    std::string error;
+    ASSERT_TRUE(fileio::ReplaceAtomically(
+        dir.path / "report.pdf", [](FILE* f) { return std::fputs("new", f) >= 0; }, error))
+        << error;
+    for (const char* name : stale) EXPECT_FALSE(std::filesystem::exists(dir.path / name)) << name;
+    for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(dir.path / name)) << name;
+    EXPECT_EQ(testimg::ReadFile(dir.path / "report.pdf"), (std::vector<uint8_t>{'n', 'e', 'w'}));
+#ifdef _WIN32
+    // A save still writing, of another program or job: its file is held open, and stays.
+    const auto writing = dir.path / ".~pellacor-save-writing.tmp";
+    FILE* held = _wfopen(writing.c_str(), L"wb");
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(fileio::ReplaceAtomically(
+        dir.path / "report.pdf", [](FILE* f) { return std::fputs("again", f) >= 0; }, error));
+    EXPECT_TRUE(std::filesystem::exists(writing));
+    std::fclose(held);
+#endif
+}
+
 TEST(FileIo, RewritingAScratchFileLeavesOnlyTheNewContent) {
     testimg::TempDir dir;
     const auto path = dir.path / "scratch.tif";

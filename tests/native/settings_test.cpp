@@ -12,8 +12,17 @@ TEST(Settings, FlagsAreYesExactly) {
 
 TEST(Settings, SilentEncryptionLevel) {
     EXPECT_EQ(settings::SilentEncryptionMode(L"128"), settings::kEncryption128);
-    for (const wchar_t* text : {L"40", L"", L"128 ", L" 128", L"256", L"abc"})
+    EXPECT_EQ(settings::SilentEncryptionMode(L"256"), settings::kEncryptionAes256);
+    for (const wchar_t* text : {L"40", L"", L"128 ", L" 128", L"256 ", L"AES", L"abc"})
         EXPECT_EQ(settings::SilentEncryptionMode(text), settings::kEncryption40) << text;
+}
+
+TEST(Settings, EncryptionStrengthOfAStoredChoice) {
+    EXPECT_EQ(settings::EncryptionStrength(settings::kEncryption40), 0);
+    EXPECT_EQ(settings::EncryptionStrength(settings::kEncryption128), 1);
+    EXPECT_EQ(settings::EncryptionStrength(settings::kEncryptionAes256), 2);
+    EXPECT_EQ(settings::EncryptionStrength(0), 1);
+    EXPECT_EQ(settings::EncryptionStrength(1021), 1);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/password_rule.h"
+
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -100,6 +103,28 @@ TEST(OutputPath, TemporaryNamesAndBrowseStart) {
     start = output_path::BrowseStartFor(L"report");
     EXPECT_EQ(start.folder, L"");
     EXPECT_EQ(start.fileName, L"report");
+}
+
+// Blanks are part of a password: a password of blanks is a password, and " x" is not "x".
+TEST(PasswordRule, TheTextAsTyped) {
+    using password_rule::State;
+    const struct {
+        const wchar_t *password, *confirmation;
+        State state;
+    } cases[] = {
+        {L"", L"", State::kNone},
+        {L"", L"left over", State::kNone},
+        {L"s3cret", L"s3cret", State::kConfirmed},
+        {L"s3cret", L"", State::kUnconfirmed},
+        {L"s3cret", L"S3cret", State::kUnconfirmed},
+        {L" x", L" x", State::kConfirmed},
+        {L" x", L"x", State::kUnconfirmed},
+        {L"   ", L"   ", State::kConfirmed},
+        {L"   ", L"", State::kUnconfirmed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(password_rule::Check(c.password, c.confirmation), c.state)
+            << "'" << std::string(c.password, c.password + std::wcslen(c.password)) << "'";
 }
 
 }  // namespace

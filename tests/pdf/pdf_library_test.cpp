@@ -608,42 +608,86 @@ void MakeEncrypted(const fs::path& out, const fs::path& dir, int strength, const
     ASSERT_EQ(pdf.SaveToFile(out), 1) << pdf.LastError();
 }
 
-TEST(PdfLibrary, EncryptsWithRc4At40And128Bits) {
+// RC4 at 40 and 128 bits with a Latin password; AES at 256 bits also with Cyrillic and Chinese
+// ones, which it stores in UTF-8.
+TEST(PdfLibrary, EncryptsWithRc4OrAes) {
     testimg::TempDir dir;
-    auto saved = [&](int strength) {
-        return dir.path / ("secret" + std::to_string(strength) + ".pdf");
+    const struct Case {
+        int strength;
+        std::string password;
+        int v, length, revision;
+        const char* algorithm;
+    } cases[] = {
+        {0, "geheim", 1, 40, 2, "RC4"},
+        {1, "geheim", 2, 128, 3, "RC4"},
+        {PdfLibrary::kAes256, "geheim", 5, 256, 6, "AES-256"},
+        {PdfLibrary::kAes256, u8"\u043f\u0430\u0440\u043e\u043b\u044c", 5, 256, 6, "AES-256"},
+        {PdfLibrary::kAes256, u8"\u5bc6\u7801\u53e3\u4ee4", 5, 256, 6, "AES-256"},
     };
-    for (int strength : {0, 1}) {
-        SCOPED_TRACE(strength);
-        const fs::path out = saved(strength);
-        MakeEncrypted(out, dir.path, strength, "geheim", "geheim");
+    auto saved = [&](size_t i) { return dir.path / ("secret" + std::to_string(i) + ".pdf"); };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.password);
+        MakeEncrypted(saved(i), dir.path, c.strength, c.password, c.password);
         // The key length as a reader finds it in the encryption dictionary (40 when absent).
         QPDF q;
-        q.processFile(out.string().c_str(), "geheim");
+        q.processFile(saved(i).string().c_str(), c.password.c_str());
         QPDFObjectHandle e = q.getTrailer().getKey("/Encrypt");
         EXPECT_EQ(e.getKey("/Filter").getName(), "/Standard");
-        EXPECT_EQ(e.getKey("/V").getIntValue(), strength == 0 ? 1 : 2);
+        EXPECT_EQ(e.getKey("/V").getIntValue(), c.v);
+        EXPECT_EQ(e.getKey("/R").getIntValue(), c.revision);
         EXPECT_EQ(e.getKey("/Length").isInteger() ? e.getKey("/Length").getIntValue() : 40,
-                  strength == 0 ? 40 : 128);
+                  c.length);
         PdfLibrary pdf;
-        ASSERT_EQ(pdf.LoadFromFile(out), 1);
+        ASSERT_EQ(pdf.LoadFromFile(saved(i)), 1);
         EXPECT_EQ(pdf.TestPassword("wrong"), 0);
         EXPECT_EQ(pdf.TestPassword(""), 0);
-        EXPECT_EQ(pdf.TestPassword("geheim"), 2);  // owner and user are the same
+        EXPECT_EQ(pdf.TestPassword(c.password), 2);  // owner and user are the same
     }
     START_READERS();
-    for (int strength : {0, 1}) {
-        SCOPED_TRACE(strength);
-        const fs::path out = saved(strength);
-        ExpectQpdfCheck(out, "geheim");
-        const std::string enc = Shell("qpdf --show-encryption --password=geheim " + Q(out));
-        EXPECT_NE(enc.find(strength == 0 ? "R = 2" : "R = 3"), std::string::npos) << enc;
-        const std::string info = Shell("pdfinfo -upw geheim " + Q(out));
-        EXPECT_NE(info.find("yes (print:yes copy:yes change:yes addNotes:yes algorithm:RC4)"),
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.password);
+        const std::string password = "'" + c.password + "'";
+        ExpectQpdfCheck(saved(i), c.password);
+        const std::string enc =
+            Shell("qpdf --show-encryption --password=" + password + " " + Q(saved(i)));
+        EXPECT_NE(enc.find("R = " + std::to_string(c.revision)), std::string::npos) << enc;
+        const std::string info = Shell("pdfinfo -upw " + password + " " + Q(saved(i)));
+        EXPECT_NE(info.find(std::string("yes (print:yes copy:yes change:yes addNotes:yes "
+                                        "algorithm:") +
+                            c.algorithm + ")"),
                   std::string::npos)
             << info;
-        EXPECT_NE(Shell("pdfinfo " + Q(out)).find("Incorrect password"), std::string::npos);
+        EXPECT_NE(Shell("pdfinfo " + Q(saved(i))).find("Incorrect password"), std::string::npos);
     }
+}
+
+TEST(PdfLibrary, PasswordsFitTheirStrength) {
+    const struct {
+        std::string password;
+        bool rc4, aes;
+    } cases[] = {
+        {"", true, true},
+        {"geheim", true, true},
+        {u8"s3cr\u00e9t \u00f6", true, true},  // Latin letters PDFDocEncoding holds
+        {u8"\u043f\u0430\u0440\u043e\u043b\u044c", false, true},
+        {u8"\u03ba\u03c9\u03b4\u03b9\u03ba\u03cc\u03c2", false, true},
+        {u8"\u5bc6\u7801", false, true},
+        {std::string(127, 'x'), true, true},
+        {std::string(128, 'x'), true, false},  // revision 6 keeps 127 bytes only
+        {std::string("a\0b", 3), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        EXPECT_EQ(PdfLibrary::PasswordFits(c.password, 0), c.rc4);
+        EXPECT_EQ(PdfLibrary::PasswordFits(c.password, 1), c.rc4);
+        EXPECT_EQ(PdfLibrary::PasswordFits(c.password, PdfLibrary::kAes256), c.aes);
+    }
+    PdfLibrary pdf;
+    pdf.NewDocument();
+    EXPECT_EQ(pdf.Encrypt(u8"\u5bc6\u7801", u8"\u5bc6\u7801", 1, -4), 0) << "refused, not mangled";
+    EXPECT_EQ(pdf.Encrypt("x", "x", 3, -4), 0);
 }
 
 TEST(PdfLibrary, PasswordTestAnswersWrongNotEncryptedUnsupportedOrAccepted) {
@@ -728,6 +772,43 @@ TEST(PdfLibrary, AppendingToAnEncryptedFileMergesThePagesInOrderWithoutItsEncryp
                              "Page 2 size: 595.276 x 841.89", "Page 3 size: 1008 x 612"})
         EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
     EXPECT_NE(Shell("pdfimages -list " + Q(out)).find("\n   3 "), std::string::npos);
+}
+
+// A file protected by an owner password only (anyone may open it, its restrictions hold) keeps
+// its encryption and restrictions when pages are appended and its encryption is not removed.
+TEST(PdfLibrary, AppendingWithoutRemovingTheEncryptionKeepsItsProtection) {
+    testimg::TempDir dir;
+    const fs::path existing = dir.path / "restricted.pdf", out = dir.path / "merged.pdf";
+    const int restricted = PdfLibrary::PermissionValue(0, 0, 0, 0, 1, 1, 1, 0);
+    {
+        PdfLibrary pdf;
+        pdf.NewDocument();
+        ASSERT_EQ(pdf.Encrypt("owner-pw", "", 1, restricted), 1);
+        ASSERT_EQ(pdf.SaveToFile(existing), 1) << pdf.LastError();
+    }
+    PdfLibrary pdf;
+    const int fresh = pdf.NewDocument();
+    ASSERT_EQ(pdf.LoadFromFile(existing), 1);
+    ASSERT_EQ(pdf.TestPassword(""), 1);
+    const int loaded = pdf.SelectedDocument();
+    ASSERT_EQ(pdf.AppendDocument(fresh), 1) << pdf.LastError();
+    ASSERT_EQ(pdf.SaveToFile(out), 1) << pdf.LastError();
+    QPDF q;
+    q.processFile(out.string().c_str(), "");
+    EXPECT_TRUE(q.isEncrypted());
+    EXPECT_FALSE(q.ownerPasswordMatched());
+    EXPECT_FALSE(q.allowPrintLowRes());
+    EXPECT_FALSE(q.allowModifyAll());
+    EXPECT_FALSE(q.allowExtractAll());
+    EXPECT_EQ(q.getTrailer().getKey("/Encrypt").getKey("/R").getIntValue(), 3);
+    EXPECT_EQ(QPDFPageDocumentHelper(q).getAllPages().size(), 2u);
+    pdf.ReleaseDocument(loaded);
+    START_READERS();
+    ExpectQpdfCheck(out);
+    const std::string enc = Shell("qpdf --show-encryption " + Q(out));
+    for (const char* line :
+         {"R = 3", "print low resolution: not allowed", "modify other: not allowed"})
+        EXPECT_NE(enc.find(line), std::string::npos) << line << "\n" << enc;
 }
 
 TEST(PdfLibrary, AFailedSaveReportsFailureAndLeavesTheTargetAsItWas) {

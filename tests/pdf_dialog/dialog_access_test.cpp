@@ -96,6 +96,7 @@ TEST_F(DestinationDialog, ScreenReadersHearEveryControlsNameAndRole) {
          STATE_SYSTEM_UNAVAILABLE},
         {1017, L"40-bit", L"Alt+4", ROLE_SYSTEM_RADIOBUTTON, STATE_SYSTEM_CHECKED, 0},
         {1020, L"128-bit", L"Alt+1", ROLE_SYSTEM_RADIOBUTTON, 0, STATE_SYSTEM_CHECKED},
+        {1034, L"AES-256", L"Alt+2", ROLE_SYSTEM_RADIOBUTTON, 0, STATE_SYSTEM_CHECKED},
         {1003, L"Browse...", L"Alt+B", ROLE_SYSTEM_PUSHBUTTON, 0, STATE_SYSTEM_UNAVAILABLE},
         {1, L"Create", L"Alt+C", ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_UNAVAILABLE, 0},
         {2, L"Cancel", L"Alt+A", ROLE_SYSTEM_PUSHBUTTON, 0, STATE_SYSTEM_UNAVAILABLE},
@@ -183,6 +184,8 @@ TEST_F(DestinationDialog, AccessKeysReachTheirControls) {
     Type(hwnd(), 1013, L"pw");
     PressAlt(*this, hwnd(), '1');
     EXPECT_EQ(dialog_->encryptionMode(), 1020);
+    PressAlt(*this, hwnd(), '2');
+    EXPECT_EQ(dialog_->encryptionMode(), 1034);
     PressAlt(*this, hwnd(), '4');
     EXPECT_EQ(dialog_->encryptionMode(), 1017);
 

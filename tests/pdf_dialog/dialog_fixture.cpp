@@ -1,6 +1,7 @@
 #include "tests/pdf_dialog/dialog_fixture.h"
 
 #include "common/settings.h"
+#include "tests/support/processes.h"
 
 namespace dialog_test {
 
@@ -37,6 +38,24 @@ bool Enabled(HWND dialog, int id) {
 
 bool Visible(HWND dialog, int id) {
     return (::GetWindowLongW(::GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void TryToChange(HWND dialog, int id) {
+    if (id == 1014 || id == 1015 || id == 1021 || id == 1022) Click(dialog, id);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+void StoreSilentPassword(const std::wstring& password) {
+    testing_support::Process tool = testing_support::Start(
+        testing_support::ProgramPath(L"vaultine-tool.exe"), L"store \"" + password + L"\"");
+    ASSERT_TRUE(tool.handle);
+    ASSERT_EQ(testing_support::WaitForExit(tool, 30000), 0);
+}
+
+std::wstring ProgramFolder() {
+    std::wstring dll = testing_support::ProgramPath(L"Vaultine.dll");
+    return dll.substr(0, dll.find_last_of(L'\\'));
 }
 
 void Type(HWND dialog, int id, const std::wstring& text) {

@@ -20,6 +20,11 @@ namespace dialog_test {
 void ClearSettings();
 void SetText(const wchar_t* name, const std::wstring& text, HKEY root = HKEY_CURRENT_USER);
 void SetNumber(const wchar_t* name, DWORD number);
+// Stores "SilentPassword" and its confirmation enciphered, with vaultine-tool as an
+// administrator would.
+void StoreSilentPassword(const std::wstring& password);
+// The folder of the test program, where Vaultine.dll is: what "Location" names.
+std::wstring ProgramFolder();
 
 std::wstring TextOf(HWND dialog, int id);
 bool Checked(HWND dialog, int id);
@@ -27,6 +32,11 @@ bool Enabled(HWND dialog, int id);
 bool Visible(HWND dialog, int id);
 void Type(HWND dialog, int id, const std::wstring& text);  // WM_SETTEXT, as a paste would
 void Click(HWND dialog, int id);                           // BM_CLICK
+// What a program can do to a locked choice: BM_CLICK on a check box or a mode button, and the
+// notification a click would send, for every control. (Under Wine, BM_CLICK on a disabled
+// automatic radio button whose whole group is disabled never returns: Wine's own group walk
+// loops before the dialog hears anything.)
+void TryToChange(HWND dialog, int id);
 
 using testing_support::TempFolder;
 

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
+#include "framework/handles.h"
 #include "pdf/pellacor_dlg.h"
 #include "pdf/program_pdf_library.h"
 #include "tests/pdf_dialog/dialog_fixture.h"
@@ -297,6 +299,114 @@ TEST_F(CreateButton, CancelEndsAnAcceptedJobAndSilentRunIsTakenOnce) {
     ::SendMessageW(hwnd(), WM_USER + 104, 0, 0);
     EXPECT_EQ(dialog_->outputPath(), path) << "an accepted job is accepted once";
     EXPECT_EQ(dialog_->tempImagePath(), temp);
+}
+
+// What could not work at the end is refused at Create, before any page is imaged: pages added
+// to what is no PDF, a file another program holds, a password the chosen strength cannot carry.
+// The user corrects it; in silent mode, where nobody can, the job ends.
+TEST_F(CreateButton, RefusesAtCreateWhatTheEndCouldNotDo) {
+    const std::wstring junk = folder_.File(L"junk.pdf"), held = folder_.File(L"held.pdf");
+    const std::wstring fresh = folder_.File(L"fresh.pdf");
+    { std::ofstream(fs::path(junk), std::ios::binary) << "not a PDF"; }
+    MakePdf(held);
+    // Another program has it open and lets nobody replace it.
+    fw::UniqueKernelHandle lock(
+        ::CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock);
+    const std::wstring cyrillic = L"\u043f\u0430\u0440\u043e\u043b\u044c";
+    const std::wstring inUse =
+        held + L" is open in another program.\nClose it there, or print to a different file.";
+    auto tooWeak = [](const wchar_t* strength) {
+        return std::wstring(L"This password has characters that ") + strength +
+               L" encryption cannot hold.\nChoose AES-256 to keep the password as typed, or type "
+               L"one in Latin letters.";
+    };
+    const struct {
+        const char* name;
+        std::wstring path;
+        bool append;
+        std::wstring password;
+        int strength;
+        std::wstring message;  // empty: accepted
+    } cases[] = {
+        {"append to what is no PDF", junk, true, L"", 1017,
+         junk + L" is not a PDF that pages can be added to.\nPrint to a different file, or do not "
+                L"append."},
+        {"append to a file held open", held, true, L"", 1017, inUse},
+        {"replace a file held open", held, false, L"", 1017, inUse},
+        {"Cyrillic at 40 bits", fresh, false, cyrillic, 1017, tooWeak(L"40-bit")},
+        {"Cyrillic at 128 bits", fresh, false, cyrillic, 1020, tooWeak(L"128-bit")},
+        {"Cyrillic with AES", fresh, false, cyrillic, 1034, L""},
+    };
+    for (bool silent : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (silent ? ", silent" : ""));
+            ClearSettings();
+            SetText(L"SilentFilePathName", c.path);
+            SetText(L"SilentAppendToFile", c.append ? L"Yes" : L"No");
+            SetText(L"SilentEncryptionLevel", c.strength == 1034   ? L"256"
+                                              : c.strength == 1020 ? L"128"
+                                                                   : L"40");
+            Open(L"Job", silent);
+            HWND window = hwnd();
+            if (!silent) {
+                if (c.append) Click(window, 1021);
+                Type(window, 1011, c.path);
+            }
+            // A stored password comes into the boxes as this does.
+            Type(window, 1012, c.password);
+            Type(window, 1013, c.password);
+            if (!silent && !c.password.empty()) Click(window, c.strength);
+            testing_support::MessageBoxAnswerer answerer(IDYES);  // replace it: yes
+            if (silent)
+                ::SendMessageW(window, WM_USER + 104, 0, 0);
+            else
+                Click(window, 1);
+            if (c.message.empty()) {
+                EXPECT_TRUE(answerer.Texts().empty());
+                ExpectAccepted(c.path);
+                continue;
+            }
+            ASSERT_FALSE(answerer.Texts().empty());
+            EXPECT_EQ(answerer.Texts().back(), c.message);
+            if (silent) {
+                EXPECT_EQ(dialog_->dialogState(), 2) << "the job ends";
+                EXPECT_FALSE(::IsWindow(window));
+            } else {
+                ExpectWaiting(c.path);
+            }
+        }
+    }
+}
+
+// Once accepted, the choices are the job's: their controls are locked, and a click that a
+// message brings them anyway is undone.
+TEST_F(CreateButton, ChoicesAreLockedOnceAccepted) {
+    const std::wstring path = folder_.File(L"kept.pdf");
+    MakePdf(path);
+    Open(L"Job");
+    Click(hwnd(), 1021);
+    Type(hwnd(), 1011, path);
+    Type(hwnd(), 1012, L"pw");
+    Type(hwnd(), 1013, L"pw");
+    Click(hwnd(), 1020);
+    Click(hwnd(), 1);
+    ExpectAccepted(path);
+    const int choices[] = {1014, 1015, 1032, 1033, 1022, 1021, 1017, 1020, 1034, 1012, 1013};
+    for (int id : choices) EXPECT_FALSE(Enabled(hwnd(), id)) << id;
+    EXPECT_TRUE(::GetWindowLongW(::GetDlgItem(hwnd(), 1011), GWL_STYLE) & ES_READONLY);
+    for (int id : {1014, 1021, 1033, 1022, 1017, 1034}) TryToChange(hwnd(), id);
+    Type(hwnd(), 1011, L"elsewhere.pdf");
+    Type(hwnd(), 1012, L"");
+    for (int id : {1015, 1032, 1022, 1021, 1020}) EXPECT_TRUE(Checked(hwnd(), id)) << id;
+    for (int id : {1014, 1033, 1017, 1034}) EXPECT_FALSE(Checked(hwnd(), id)) << id;
+    EXPECT_TRUE(dialog_->appendToFile());
+    EXPECT_TRUE(dialog_->printInColor());
+    EXPECT_EQ(dialog_->encryptionMode(), 1020);
+    EXPECT_EQ(dialog_->password(), L"pw");
+    EXPECT_EQ(dialog_->fileName(), path);
+    EXPECT_EQ(dialog_->outputPath(), path);
+    EXPECT_FALSE(Enabled(hwnd(), 1)) << "Create stays off";
 }
 
 // Drives the system's Save As dialog from another thread: types `name` and confirms, or

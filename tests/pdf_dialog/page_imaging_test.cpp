@@ -134,7 +134,8 @@ struct JobSpec {
     bool email;
     bool append;
     std::wstring password;
-    bool strong;  // 128-bit
+    bool strong;       // 128-bit
+    bool aes = false;  // 256-bit AES
 };
 
 class PageImaging : public DestinationDialog {
@@ -167,6 +168,7 @@ protected:
             Type(hwnd, 1012, spec.password);
             Type(hwnd, 1013, spec.password);
             if (spec.strong) Click(hwnd, 1020);
+            if (spec.aes) Click(hwnd, 1034);
             Click(hwnd, 1);
         }
         for (int i = 0; i < 100 && dialog->dialogState() == 0; ++i) Pump();
@@ -378,6 +380,129 @@ TEST_F(PageImaging, APasswordEncryptsAt40Or128BitsAndAppendingKeepsIt) {
     EXPECT_EQ(ImageWidths(ReadPdf(out, kStoredPassword)), (std::vector<int>{100, 200}));
 }
 
+// The password that Create tested encrypts the PDF and opens the file appended to at the end,
+// blanks and all, in both modes; a strength chosen earlier outlives a job without a password.
+TEST_F(PageImaging, OnePasswordFromCreateToTheEnd) {
+    const std::wstring out = folder_.File(L"out.pdf");
+    {
+        SetNumber(L"LastEncrypttMode", 1020);
+        JobSpec spec{L"Plain", out, false};
+        CPellacorDlg* job = StartJob(spec);
+        ASSERT_TRUE(job);
+        ASSERT_TRUE(AddPage(*job, 100));
+        EXPECT_EQ(job->FinishDocument(), FALSE);
+        EXPECT_EQ(ReadPdf(out).revision, 0);
+        DWORD stored = 0;
+        settings::ReadRegDword(&stored, HKEY_CURRENT_USER, settings::kKey, L"LastEncrypttMode", 0);
+        EXPECT_EQ(stored, 1020u) << "not changed by a job without a password";
+    }
+    {
+        // A file protected with " x", appended to with " x" as typed.
+        ::DeleteFileW(out.c_str());
+        pdflib::PdfLibrary other;
+        other.NewDocument();
+        other.Encrypt(" x", " x", 1, pdflib::PdfLibrary::PermissionValue(1, 1, 1, 1, 1, 1, 1, 1));
+        ASSERT_EQ(other.SaveToFile(out), 1);
+        JobSpec spec{L"Blank", out, false};
+        spec.append = true;
+        spec.password = L" x";
+        CPellacorDlg* job = StartJob(spec);
+        ASSERT_TRUE(job) << "Create takes the password as typed";
+        ASSERT_TRUE(AddPage(*job, 101));
+        MessageBoxAnswerer answerer;
+        EXPECT_EQ(job->FinishDocument(), FALSE);
+        EXPECT_TRUE(answerer.Texts().empty()) << "and so does the end";
+        EXPECT_EQ(ImageWidths(ReadPdf(out, " x")), (std::vector<int>{0, 101}))
+            << "the file's empty page, then the new one";
+        EXPECT_THROW(ReadPdf(out, "x"), QPDFExc);
+    }
+    // No mail program: an e-mail job's PDF stays where it was made, to be read here.
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows Messaging Subsystem");
+    ASSERT_TRUE(::WriteProfileStringW(L"Mail", L"MAPI", L"0"));
+    for (bool email : {false, true}) {
+        SCOPED_TRACE(email ? "e-mail" : "file");
+        ::DeleteFileW(out.c_str());
+        JobSpec spec{L"Blanks", out, false};
+        spec.email = email;
+        spec.password = L"   ";
+        CPellacorDlg* job = StartJob(spec);
+        ASSERT_TRUE(job);
+        ASSERT_TRUE(AddPage(*job, 102));
+        const std::wstring pdf = job->outputPath();
+        MessageBoxAnswerer answerer;  // e-mail here has no mail system: the PDF stays
+        job->FinishDocument();
+        // 128-bit: the strength stored by the first job of this test.
+        EXPECT_EQ(ReadPdf(pdf, "   ").revision, 3) << "encrypted with the blanks";
+        EXPECT_THROW(ReadPdf(pdf), QPDFExc);
+        if (email) ::DeleteFileW(pdf.c_str());
+    }
+    ::WriteProfileStringW(L"Mail", L"MAPI", nullptr);
+}
+
+// AES at 256 bits carries a password of any script, from the boxes and from silent mode's
+// stored password alike.
+TEST_F(PageImaging, AesCarriesPasswordsOfAnyScript) {
+    const std::wstring out = folder_.File(L"aes.pdf");
+    const std::wstring cyrillic = L"\u043f\u0430\u0440\u043e\u043b\u044c";
+    const std::string cyrillicUtf8 = u8"\u043f\u0430\u0440\u043e\u043b\u044c";
+    JobSpec spec{L"Aes", out, false};
+    spec.password = cyrillic;
+    spec.aes = true;
+    CPellacorDlg* job = StartJob(spec);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(AddPage(*job, 100));
+    EXPECT_EQ(job->FinishDocument(), FALSE);
+    EXPECT_EQ(ReadPdf(out, cyrillicUtf8.c_str()).revision, 6);
+    EXPECT_THROW(ReadPdf(out), QPDFExc);
+    DWORD stored = 0;
+    settings::ReadRegDword(&stored, HKEY_CURRENT_USER, settings::kKey, L"LastEncrypttMode", 0);
+    EXPECT_EQ(stored, 1034u);
+
+    // Silent: "256" with a password Vaultine stored (in the program's code page, so Latin).
+    ::DeleteFileW(out.c_str());
+    StoreSilentPassword(L"geheim");
+    SetText(L"Location", ProgramFolder(), HKEY_LOCAL_MACHINE);
+    SetText(L"SilentEncryptionLevel", L"256");
+    job = StartJob({L"Silent", out});
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(AddPage(*job, 100));
+    EXPECT_EQ(job->FinishDocument(), FALSE);
+    EXPECT_EQ(ReadPdf(out, "geheim").revision, 6);
+    ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, settings::kKey, L"Location");
+}
+
+// An append job during which the user tries to switch to e-mail, to untick Append, to change the
+// resolution and the colour: the pages still go into the file as chosen, and the next job starts
+// from what was stored before.
+TEST_F(PageImaging, ChoicesTouchedWhileImagingChangeNothing) {
+    const std::wstring out = folder_.File(L"kept.pdf");
+    {
+        pdflib::PdfLibrary other;
+        other.NewDocument();
+        ASSERT_EQ(other.SaveToFile(out), 1);
+    }
+    JobSpec spec{L"Kept", out, false};
+    spec.append = true;
+    CPellacorDlg* job = StartJob(spec);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(AddPage(*job, 100));
+    for (int id : {1014, 1021, 1033, 1022}) TryToChange(job->m_hWnd, id);
+    ASSERT_TRUE(AddPage(*job, 101));
+    EXPECT_EQ(job->FinishDocument(), FALSE);
+    const PdfFacts pdf = ReadPdf(out);
+    EXPECT_EQ(pdf.pages.size(), 3u) << "the file's page, then both new ones";
+    EXPECT_EQ(ImageWidths(pdf), (std::vector<int>{0, 100, 101})) << "at 300 dpi";
+    EXPECT_NE(pdf.pages[2].bits, 1) << "still in colour";
+    DWORD mode = 0, resolution = 0;
+    settings::ReadRegDword(&mode, HKEY_CURRENT_USER, settings::kKey, L"LastOutputMode", 0);
+    settings::ReadRegDword(&resolution, HKEY_CURRENT_USER, settings::kKey, L"LastOutputRes", 0);
+    EXPECT_EQ(mode, 1015u);
+    EXPECT_EQ(resolution, 1032u);
+    CPellacorDlg& next = Open(L"Next");
+    EXPECT_TRUE(Checked(next.m_hWnd, 1015));
+    EXPECT_TRUE(Checked(next.m_hWnd, 1032));
+}
+
 // The file to append to was protected after the job was accepted: its password is tested again,
 // and a wrong or missing one saves nothing.
 TEST_F(PageImaging, AppendingToAFileProtectedMeanwhileNeedsItsPassword) {
@@ -440,24 +565,23 @@ TEST_F(PageImaging, InterleavedJobsKeepTheirOwnPages) {
 // the page file that could not be read kept, and nothing else left in the folder.
 TEST_F(PageImaging, AFailedJobLeavesNothingBehind) {
     const std::wstring existing = folder_.File(L"existing.pdf");
-    const std::wstring junk = folder_.File(L"junk.pdf");
     const std::wstring blocker = folder_.File(L"blocker");
     testimg::WriteFile(blocker, {'x'});
-    testimg::WriteFile(junk, {'n', 'o', 't', ' ', 'a', ' ', 'P', 'D', 'F'});
     const struct {
         const char* name;
         std::wstring path;
         bool append;
         bool unloadablePage;  // else the job fails at its end
-        bool lockTarget;      // held open by another program, without sharing
+        bool lockTarget;      // held open by another program, without sharing, after Create
+        bool spoilTarget;     // no PDF any more after Create
         const wchar_t* message;
     } cases[] = {
-        {"folder is a file", blocker + L"\\out.pdf", false, false, false, kSaveError},
-        {"missing folder", folder_.File(L"gone\\out.pdf"), false, false, false, kSaveError},
-        {"target in use", existing, false, false, true, kSaveError},
-        {"append to a non-PDF", junk, true, false, false, kSaveError},
-        {"append to a file in use", existing, true, false, true, kSaveError},
-        {"unloadable page", existing, false, true, false, L"Unable to load driver file"},
+        {"folder is a file", blocker + L"\\out.pdf", false, false, false, false, kSaveError},
+        {"missing folder", folder_.File(L"gone\\out.pdf"), false, false, false, false, kSaveError},
+        {"target in use", existing, false, false, true, false, kSaveError},
+        {"append to what is no PDF any more", existing, true, false, false, true, kSaveError},
+        {"append to a file in use", existing, true, false, true, false, kSaveError},
+        {"unloadable page", existing, false, true, false, false, L"Unable to load driver file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -467,12 +591,13 @@ TEST_F(PageImaging, AFailedJobLeavesNothingBehind) {
             ASSERT_EQ(other.SaveToFile(existing), 1);
         }
         const std::vector<std::wstring> filesBefore = FilesIn(folder_.path());
-        const std::string before = Exists(c.path) ? Bytes(c.path) : std::string();
         JobSpec spec{L"Job", c.path};
         spec.append = c.append;
         CPellacorDlg* job = StartJob(spec);
         ASSERT_TRUE(job);
         ASSERT_TRUE(AddPage(*job, 100));
+        if (c.spoilTarget) testimg::WriteFile(c.path, {'n', 'o', ' ', 'P', 'D', 'F'});
+        const std::string before = Exists(c.path) ? Bytes(c.path) : std::string();
         fw::UniqueKernelHandle lock;
         if (c.lockTarget)
             lock.reset(

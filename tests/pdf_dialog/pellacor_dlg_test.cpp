@@ -31,16 +31,27 @@ TEST_F(DestinationDialog, TemplateHoldsEveryControlInOrderWithItsState) {
         const wchar_t* className;
         bool visible, enabled, tabStop;
     } expected[] = {
-        {1019, L"Static", true, true, false},  {1011, L"Edit", true, true, true},
-        {1014, L"Button", true, true, false},  {1015, L"Button", true, true, true},
-        {1022, L"Button", true, true, true},   {1012, L"Edit", true, true, true},
-        {1013, L"Edit", true, false, true},    {1017, L"Button", true, false, true},
-        {1020, L"Button", true, false, false}, {1003, kPicture, true, true, true},
-        {1, kPicture, true, true, true},       {2, kPicture, true, true, true},
-        {1030, kPicture, true, true, true},    {1029, kPicture, true, true, true},
-        {1004, L"Static", false, true, false}, {1006, L"SysAnimate32", false, true, false},
-        {1007, L"Static", false, true, false}, {1021, L"Button", true, true, true},
-        {1032, L"Button", true, true, true},   {1033, L"Button", true, true, false},
+        {1019, L"Static", true, true, false},
+        {1011, L"Edit", true, true, true},
+        {1014, L"Button", true, true, false},
+        {1015, L"Button", true, true, true},
+        {1022, L"Button", true, true, true},
+        {1012, L"Edit", true, true, true},
+        {1013, L"Edit", true, false, true},
+        {1017, L"Button", true, false, true},
+        {1020, L"Button", true, false, false},
+        {1034, L"Button", true, false, false},
+        {1003, kPicture, true, true, true},
+        {1, kPicture, true, true, true},
+        {2, kPicture, true, true, true},
+        {1030, kPicture, true, true, true},
+        {1029, kPicture, true, true, true},
+        {1004, L"Static", false, true, false},
+        {1006, L"SysAnimate32", false, true, false},
+        {1007, L"Static", false, true, false},
+        {1021, L"Button", true, true, true},
+        {1032, L"Button", true, true, true},
+        {1033, L"Button", true, true, false},
         {1008, L"Static", false, true, false},
     };
     // The selected radio button of each group is its tab stop (the platform moves the style).
@@ -267,16 +278,7 @@ TEST_F(DestinationDialog, WithoutAPrinterSettingItStartsInColour) {
 
 class StoredPasswords : public DestinationDialog {
 protected:
-    void StoreWithTool(const std::wstring& password) {
-        testing_support::Process tool = testing_support::Start(
-            testing_support::ProgramPath(L"vaultine-tool.exe"), L"store \"" + password + L"\"");
-        ASSERT_TRUE(tool.handle);
-        ASSERT_EQ(testing_support::WaitForExit(tool, 30000), 0);
-    }
-    static std::wstring ProgramFolder() {
-        std::wstring dll = testing_support::ProgramPath(L"Vaultine.dll");
-        return dll.substr(0, dll.find_last_of(L'\\'));
-    }
+    void StoreWithTool(const std::wstring& password) { StoreSilentPassword(password); }
 };
 
 TEST_F(StoredPasswords, DecipheredThroughTheRealLibraryIntoBothBoxes) {
@@ -341,8 +343,9 @@ TEST_F(DestinationDialog, PasswordRuleThroughTheBoxes) {
         {"case counts", L"abc", L"ABC", false, true, false},
         {"identical", L"abc", L"abc", true, true, true},
         {"differs again: strength keeps its state", L"abc", L"ab", false, true, true},
-        {"blanks only count as none", L"   ", L"ab", true, false, false},
-        {"blanks around the password are not part of it", L" abc ", L"abc", true, true, true},
+        {"blanks are a password too", L"   ", L"ab", false, true, true},
+        {"blanks around the password are part of it", L" abc ", L"abc", false, true, true},
+        {"confirmed with its blanks", L" abc ", L" abc ", true, true, true},
         {"emptied", L"", L"abc", true, false, false},
     };
     Open();
@@ -352,20 +355,20 @@ TEST_F(DestinationDialog, PasswordRuleThroughTheBoxes) {
         Type(hwnd(), 1012, s.password);
         EXPECT_EQ(Enabled(hwnd(), 1), s.create);
         EXPECT_EQ(Enabled(hwnd(), 1013), s.confirmEnabled);
-        EXPECT_EQ(Enabled(hwnd(), 1017), s.strengthEnabled);
-        EXPECT_EQ(Enabled(hwnd(), 1020), s.strengthEnabled);
+        for (int strength : {1017, 1020, 1034})
+            EXPECT_EQ(Enabled(hwnd(), strength), s.strengthEnabled) << strength;
     }
-    // Emptying the password brings back 40-bit and keeps the confirmation's text.
-    Type(hwnd(), 1012, L"abc");
-    Type(hwnd(), 1013, L"abc");
-    Click(hwnd(), 1020);
-    EXPECT_EQ(dialog_->encryptionMode(), 1020);
-    EXPECT_TRUE(Checked(hwnd(), 1020));
-    Type(hwnd(), 1012, L"");
-    EXPECT_EQ(dialog_->encryptionMode(), 1017);
-    EXPECT_TRUE(Checked(hwnd(), 1017));
-    EXPECT_FALSE(Checked(hwnd(), 1020));
-    EXPECT_EQ(TextOf(hwnd(), 1013), L"abc");
+    // Emptying the password keeps the strength the user chose (it is stored for the next job)
+    // and the confirmation's text; the three strengths are one choice.
+    for (int strength : {1034, 1020}) {
+        Type(hwnd(), 1012, L"abc");
+        Type(hwnd(), 1013, L"abc");
+        Click(hwnd(), strength);
+        Type(hwnd(), 1012, L"");
+        EXPECT_EQ(dialog_->encryptionMode(), strength);
+        for (int other : {1017, 1020, 1034}) EXPECT_EQ(Checked(hwnd(), other), other == strength);
+        EXPECT_EQ(TextOf(hwnd(), 1013), L"abc");
+    }
 }
 
 TEST_F(DestinationDialog, OutputControlsFollowTheModeButtons) {

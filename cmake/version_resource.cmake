@@ -1,0 +1,17 @@
+# pellacor_version_resource(TARGET "description"): gives a Windows program or library the product's
+# version resource (Pellacor.exe has its own in res/pellacor.rc).
+function(pellacor_version_resource target description)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    set(MODULE_FILE_TYPE VFT_DLL)
+    set(MODULE_FILE_NAME ${target}.dll)
+  else()
+    set(MODULE_FILE_TYPE VFT_APP)
+    set(MODULE_FILE_NAME ${target}.exe)
+  endif()
+  set(MODULE_NAME ${target})
+  set(MODULE_DESCRIPTION "${description}")
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/res/module_version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
