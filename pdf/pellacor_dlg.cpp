@@ -195,8 +195,10 @@ void CPellacorDlg::BindPictureButtons(int dpi) {
 void CPellacorDlg::ShowPasswordPanel(int dpi) {
     HINSTANCE instance = AfxGetInstanceHandle();
     UINT id = ui::PictureIdForDpi(instance, IDB_PASSWORD_PANEL, dpi);
+    if (id == (panelPicture_ != 0 ? panelPicture_ : IDB_PASSWORD_PANEL)) return;  // shown already
     HANDLE panel = ::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0);
     if (panel == nullptr) return;
+    panelPicture_ = id;
     // The static gives back the picture it showed (the template's, or an earlier scale's).
     fw::UniqueGdiObject(reinterpret_cast<HGDIOBJ>(::SendDlgItemMessageW(
         m_hWnd, IDC_PASSWORD_PANEL, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(panel))));

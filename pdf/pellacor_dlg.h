@@ -187,4 +187,5 @@ private:
     static constexpr int kPictureButtons = 5;
     fw::UniqueGdiObject buttonFaces_;
     fw::UniqueGdiObject smallButtonFaces_;
+    UINT panelPicture_ = 0;  // the password panel's picture shown now; 0: the template's
 };

@@ -20,8 +20,7 @@ CLabelledControl* CLabelledControl::Attach(HWND control, const wchar_t* label) {
     if (control == nullptr || CWnd::FromHandlePermanent(control) != nullptr) return nullptr;
     std::unique_ptr<CLabelledControl> object(new CLabelledControl(label));
     if (!object->SubclassWindow(control)) return nullptr;
-    if (object->IsChoice()) Redraw(control);
-    return object.release();  // the window owns it now
+    return object.release();  // the window owns it now; it draws itself when next painted
 }
 
 bool CLabelledControl::IsChoice() const {
