@@ -26,7 +26,7 @@ for scale in ${SCALES:-100 150}; do
   for state in fresh password imaging about; do
     DISPLAY=$display WINEPREFIX=$prefix $WINE explorer /desktop=shot,"$screen_size" "$demo" show "$state" 8 &
     demo_pid=$!
-    sleep "${SCREENSHOT_DELAY:-5}"
+    sleep "${SCREENSHOT_DELAY:-7}"
     xwd -root -silent -display "$display" > "$shot"
     python3 "$root/scripts/xwd_to_png.py" "$shot" "$out/destination-$state-$scale.png"
     wait "$demo_pid" || true

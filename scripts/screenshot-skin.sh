@@ -23,7 +23,7 @@ for scale in ${SCALES:-100 150}; do
   WINEPREFIX=$prefix $WINESERVER -w
   DISPLAY=$display WINEPREFIX=$prefix $WINE explorer /desktop=shot,"$screen_size" "$demo" 8 &
   demo_pid=$!
-  sleep "${SCREENSHOT_DELAY:-6}"
+  sleep "${SCREENSHOT_DELAY:-7}"
   xwd -root -silent -display "$display" > "$screen_scratch"
   python3 "$root/scripts/xwd_to_png.py" "$screen_scratch" "$out-$scale.png"
   wait "$demo_pid" || true
