@@ -7,8 +7,12 @@
 #include "common/web_links.h"
 #include "framework/win_app.h"
 #include "res/resource.h"
+#include "ui/typeface.h"
 
-CAboutDlg::CAboutDlg(CWnd* owner) : CDialog(IDD_ABOUTBOX, owner) {}
+CAboutDlg::CAboutDlg(CWnd* owner) : CDialog(IDD_ABOUTBOX, owner) {
+    // The template names the program's typeface, which must be there before the box is made.
+    ui::LoadTypeface(AfxGetInstanceHandle(), IDR_TYPEFACE);
+}
 
 CAboutDlg::~CAboutDlg() = default;
 

@@ -14,6 +14,8 @@
 #include "pdf/output_path.h"
 #include "pdf/password_rule.h"
 #include "res/resource.h"
+#include "ui/display_scale.h"
+#include "ui/typeface.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ const ControlPlacement kLayout[] = {
     {1011, 45, 130, 325, 24}, {1006, 75, 160, 260, 40}, {1007, 100, 205, 200, 26},
     {1003, 390, 129, 75, 26}, {1, 390, 180, 75, 26},    {2, 390, 213, 75, 26},
     {1030, 430, 4, 19, 14},   {1029, 450, 4, 19, 14},   {1019, 28, 159, 349, 67},
-    {1017, 182, 203, 50, 20}, {1020, 237, 203, 50, 20}, {1034, 292, 203, 50, 20},
+    {1017, 150, 203, 50, 20}, {1020, 218, 203, 50, 20}, {1034, 292, 203, 50, 20},
     {1012, 100, 166, 97, 24}, {1013, 270, 166, 97, 24}, {1008, 380, 20, 90, 26},
 };
 
@@ -41,6 +43,22 @@ const struct {
     {1011, 118}, {1017, 119}, {1020, 120}, {1034, 130}, {1012, 121}, {1013, 122},
     {1003, 114}, {1, 123},    {2, 124},    {1030, 125}, {1029, 124},
 };
+
+// The controls whose labels are drawn in the pictures (res/make_pictures.py draws the same
+// texts): screen readers read these as their names, and Alt with the underlined key goes to them.
+const LabelledControlRow kLabels[] = {
+    {1014, L"&E-mail"},           {1015, L"&File"},   {1032, L"&300 dpi"},   {1033, L"&75 dpi"},
+    {1022, L"Co&lour"},           {1021, L"A&ppend"}, {1011, L"File &name"}, {1012, L"Pass&word"},
+    {1013, L"C&onfirm password"}, {1017, L"&40-bit"}, {1020, L"&128-bit"},   {1034, L"AES-&256"},
+};
+
+// Tab follows the reading order: the choices row by row, the name and Browse, the passwords and
+// their strength, Create and Cancel, then the two small buttons of the title.
+const int kTabOrder[] = {1014, 1015, 1032, 1033, 1022, 1021, 1011, 1003, 1012,
+                         1013, 1017, 1020, 1034, 1,    2,    1030, 1029};
+
+// The controls' character height in design pixels, the pictures' labels' size.
+constexpr int kTextPixels = 11;
 
 // The picture buttons; the last two are the small ones,
 // which show a symbol instead of their label.
@@ -93,6 +111,8 @@ BOOL CPellacorDlg::Create() {
     // The template holds an animation control; its class must exist before the dialog does.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_ANIMATE_CLASS | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
+    // Before the template's font is made from it; without it the system's face stands in.
+    ui::LoadTypeface(AfxGetInstanceHandle(), IDR_TYPEFACE);
     if (!CPictureButton::Register(AfxGetInstanceHandle())) return FALSE;
     return CGraphicDialog::Create(m_nIDTemplate, m_pParentWnd);
 }
@@ -118,9 +138,13 @@ BOOL CPellacorDlg::OnInitDialog() {
     transparentIds = ui::IdList(kTransparentIds);
     controlLayout = kLayout;
     controlLayoutCount = static_cast<int>(sizeof kLayout / sizeof kLayout[0]);
+    controlFace = ui::kTypefaceName;
+    controlFontPixels = kTextPixels;
+    labelledControls = kLabels;
+    labelledControlCount = static_cast<int>(sizeof kLabels / sizeof kLabels[0]);
+    tabOrder = ui::IdList(kTabOrder);
     CGraphicDialog::OnInitDialog();
 
-    BindPictureButtons();
     for (const auto& tip : kToolTips) AddTool(GetDlgItem(tip.control), tip.text);
 
     if (HMENU menu = ::GetSystemMenu(m_hWnd, FALSE)) {
@@ -142,20 +166,42 @@ BOOL CPellacorDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CPellacorDlg::BindPictureButtons() {
-    auto load = [](UINT id) {
-        return ::LoadImageW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0,
-                            LR_CREATEDIBSECTION);
+void CPellacorDlg::OnScaleChanged(const ui::Scaling& scaling) {
+    BindPictureButtons(scaling.dpi());
+    ShowPasswordPanel(scaling.dpi());
+    animation_.SetDpi(scaling.dpi());
+}
+
+void CPellacorDlg::BindPictureButtons(int dpi) {
+    HINSTANCE instance = AfxGetInstanceHandle();
+    auto load = [&](UINT id) {
+        return ::LoadImageW(instance, MAKEINTRESOURCEW(ui::PictureIdForDpi(instance, id, dpi)),
+                            IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
     };
-    buttonFaces_.reset(load(IDB_BUTTON_FACES));
-    smallButtonFaces_.reset(load(IDB_SMALL_BUTTON_FACES));
+    // The buttons hold the old faces until they have the new ones.
+    fw::UniqueGdiObject faces(load(IDB_BUTTON_FACES));
+    fw::UniqueGdiObject smallFaces(load(IDB_SMALL_BUTTON_FACES));
     for (int i = 0; i < kPictureButtons; ++i) {
-        HGDIOBJ faces = i < 3 ? buttonFaces_.get() : smallButtonFaces_.get();
+        HGDIOBJ face = i < 3 ? faces.get() : smallFaces.get();
         ::SendDlgItemMessageW(m_hWnd, kPictureButtonIds[i], BM_SETIMAGE, IMAGE_BITMAP,
-                              reinterpret_cast<LPARAM>(faces));
+                              reinterpret_cast<LPARAM>(face));
         ::SendDlgItemMessageW(m_hWnd, kPictureButtonIds[i], CPictureButton::kSetSymbol, 0,
                               reinterpret_cast<LPARAM>(kPictureButtonSymbols[i]));
     }
+    buttonFaces_ = std::move(faces);
+    smallButtonFaces_ = std::move(smallFaces);
+}
+
+void CPellacorDlg::ShowPasswordPanel(int dpi) {
+    HINSTANCE instance = AfxGetInstanceHandle();
+    UINT id = ui::PictureIdForDpi(instance, IDB_PASSWORD_PANEL, dpi);
+    if (id == (panelPicture_ != 0 ? panelPicture_ : IDB_PASSWORD_PANEL)) return;  // shown already
+    HANDLE panel = ::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0);
+    if (panel == nullptr) return;
+    panelPicture_ = id;
+    // The static gives back the picture it showed (the template's, or an earlier scale's).
+    fw::UniqueGdiObject(reinterpret_cast<HGDIOBJ>(::SendDlgItemMessageW(
+        m_hWnd, IDC_PASSWORD_PANEL, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(panel))));
 }
 
 void CPellacorDlg::ApplyStoredChoices() {

@@ -24,6 +24,7 @@
 #include "pdf/lead.h"
 #include "pdf/picture_button.h"
 #include "pdf/print_job.h"
+#include "pdf/scaled_animation.h"
 #include "ui/graphic_dialog.h"
 
 class CPellacorDlg : public CGraphicDialog {
@@ -86,6 +87,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // Close (Alt+F4, the system menu) is a Cancel: the dialog never ends without a state.
     void OnClose() override;
+
+    // The pictures of the buttons, the password panel and the animation at the new scale.
+    void OnScaleChanged(const ui::Scaling& scaling) override;
 
     void OnSysCommand(UINT id, LPARAM lParam);
     void OnPaint();
@@ -153,11 +157,12 @@ private:
     // The checks of an existing output file at Create: empty to go on, else what to tell the
     // user. `append`: its pages are to be added to.
     std::wstring CheckExistingFile(const std::wstring& path, bool append);
-    void BindPictureButtons();
+    void BindPictureButtons(int dpi);
+    void ShowPasswordPanel(int dpi);
     bool IsChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED; }
     void Enable(int id, bool enable) const { ::EnableWindow(GetDlgItem(id), enable); }
 
-    CWnd animation_;
+    CScaledAnimation animation_;
     CLead lead_;
     std::wstring documentName_;  // as the print job named it: the PDF's Title
     std::wstring fileName_;
@@ -182,4 +187,5 @@ private:
     static constexpr int kPictureButtons = 5;
     fw::UniqueGdiObject buttonFaces_;
     fw::UniqueGdiObject smallButtonFaces_;
+    UINT panelPicture_ = 0;  // the password panel's picture shown now; 0: the template's
 };

@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include <oleacc.h>
+
 #include "framework/handles.h"
+#include "ui/accessible_object.h"
 
 namespace {
 
@@ -71,11 +74,14 @@ void CPictureButton::Draw(HDC dc) const {
     fw::ScopedSelectObject font(dc, font_ != nullptr ? font_ : ::GetStockObject(DEFAULT_GUI_FONT));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, face == kDisabled ? RGB(96, 100, 110) : RGB(255, 255, 255));
-    ::DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &text,
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // Like a standard button, the access key's underline and the focus rectangle show only once
+    // the keyboard is in use.
+    const LRESULT cues = SendMessage(WM_QUERYUISTATE);
+    ::DrawTextW(
+        dc, label.c_str(), static_cast<int>(label.size()), &text,
+        DT_CENTER | DT_VCENTER | DT_SINGLELINE | (cues & UISF_HIDEACCEL ? DT_HIDEPREFIX : 0));
 
-    // Like a standard button, the focus rectangle shows only once the keyboard is in use.
-    if (focused && !(SendMessage(WM_QUERYUISTATE) & UISF_HIDEFOCUS)) {
+    if (focused && !(cues & UISF_HIDEFOCUS)) {
         RECT focus = r;
         ::InflateRect(&focus, -kFocusInset, -kFocusInset);
         ::SetTextColor(dc, RGB(0, 0, 0));
@@ -140,6 +146,12 @@ BOOL CPictureButton::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
             symbol_ = lParam != 0 ? reinterpret_cast<const wchar_t*>(lParam) : L"";
             ::InvalidateRect(m_hWnd, nullptr, FALSE);
             return TRUE;
+        case WM_GETOBJECT:
+            // A screen reader hears a push button and its label, not an unknown window.
+            *result = ui::AnswerGetObject(m_hWnd, wParam, lParam,
+                                          {ROLE_SYSTEM_PUSHBUTTON, GetWindowText()});
+            if (*result != 0) return TRUE;
+            break;
         case BM_GETSTATE:
             *result = (pressed_ ? BST_PUSHED : 0) | (::GetFocus() == m_hWnd ? BST_FOCUS : 0);
             return TRUE;

@@ -1,8 +1,9 @@
 // The program's picture button, the window class "PellacorPictureButton": a push button that
 // shows a picture for each of its states (normal, hot, pressed, disabled, focused) with its label
 // drawn over it. Dialog templates use it as a custom control. It behaves as a push button: a tab
-// stop that Space, Enter and BM_CLICK click, its label is its window text for screen readers, and
-// it tells its parent of a click with WM_COMMAND/BN_CLICKED and its id.
+// stop that Space, Enter and BM_CLICK click, its label is its window text (with its access key,
+// as "&Create", which the dialog manager reads), screen readers hear a push button of that name,
+// and it tells its parent of a click with WM_COMMAND/BN_CLICKED and its id.
 //
 // Its pictures are given with BM_SETIMAGE (IMAGE_BITMAP: kFaces frames side by side, in the
 // order of Face; not owned). kSetSymbol (lParam: a string, copied) draws a symbol instead of the

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Makes the program's pictures. Any pictures of the same sizes can replace them.
 
-Usage: make_pictures.py OUTDIR
+Usage: make_pictures.py [--font TTF] OUTDIR
+
+The labels are drawn with a TrueType face through Pillow (Debian: python3-pil, fonts-dejavu-core).
 """
+import shutil
 import struct
 import sys
 
@@ -39,59 +42,8 @@ def write_icon(path):
     with open(path, "wb") as f:
         f.write(out + b"".join(images))
 
-# --- The destination dialog's pictures -------------------------------------------------------
-
-BG_WIDTH, BG_HEIGHT = 506, 250
-PANEL_X, PANEL_Y, PANEL_WIDTH, PANEL_HEIGHT = 28, 159, 349, 67
-
-# A 5 by 7 font for the labels, one string of rows per glyph ("#" set).
-GLYPHS = {
-    "A": ".###.#...##...#######...##...##...#", "C": ".#####....#....#....#....#.....####",
-    "E": "######....####.#....#....#....#####", "F": "######....####.#....#....#....#....",
-    "P": "####.#...##...#####.#....#....#....", "a": "...........###.....#.#####...#.####",
-    "b": "#....#....####.#...##...##...#####.", "d": "....#....#.#####...##...##...#.####",
-    "e": "...........###.#...######.....####.", "f": "..##..#...####..#....#....#....#...",
-    "i": "..#.........##....#....#....#...###", "l": ".##....#....#....#....#....#...###.",
-    "m": "..........##.#.#.#.##.#.##.#.##...#", "n": "..........####.#...##...##...##...#",
-    "o": "...........###.#...##...##...#.###.", "p": "..........####.#...#####.#....#....", "c": "...........###.#....#....#.....###.",
-    "r": "..........#.##.##...#....#....#....", "s": "...........#####.....###.....#####.",
-    "t": ".#....#...####..#....#....#.....##.", "u": "..........#...##...##...##..##.##.#",
-    "w": "..........#...##...##.#.##.#.#.#.#.", "0": ".###.#...##..###.#.###..##...#.###.",
-    "1": "..#...##....#....#....#....#...###.", "2": ".###.#...#....#..##..#...#....#####",
-    "3": ".###.#...#....#..##.....##...#.###.", "4": "...#...##..#.#.#..#.#####...#....#.",
-    "5": "######....####.....#....##...#.###.", "7": "#####....#...#...#...#....#....#...",
-    "8": ".###.#...##...#.###.#...##...#.###.", "-": "...............###.................",
-    "S": ".#####....#.....###.....#....#####.", "6": "..##..#...#....####.#...##...#.###.",
-    " ": "." * 35,
-}
-
-# (text, x, y) in background pixels; radio buttons and check boxes carry no text of their own.
-LABELS = [
-    ("E-mail", 66, 52), ("File", 66, 76), ("300 dpi", 206, 52), ("75 dpi", 206, 76),
-    ("Colour", 343, 52), ("Append", 343, 76),
-]
-# The password area is tighter: its labels are drawn at the font's own size.
-SMALL_LABELS = [("Password", 40, 175), ("Confirm", 218, 175), ("40-bit", 199, 210), ("128-bit", 254, 210),
-                ("AES-256", 309, 210)]
-
-
-def draw_text(pixels, width, height, text, x0, y0, colour, scale=2):
-    x = x0
-    for ch in text:
-        rows = GLYPHS.get(ch, GLYPHS[" "]).ljust(35, ".")
-        for gy in range(7):
-            for gx in range(5):
-                if rows[gy * 5 + gx] != "#":
-                    continue
-                for dy in range(scale):
-                    for dx in range(scale):
-                        px, py = x + gx * scale + dx, y0 + gy * scale + dy
-                        if 0 <= px < width and 0 <= py < height:
-                            pixels[py][px] = colour
-        x += 6 * scale
-
-
 def write_bmp(path, pixels):
+    """A 24-bit bitmap from rows of (r, g, b), top row first."""
     height, width = len(pixels), len(pixels[0])
     stride = (width * 3 + 3) & ~3
     rows = []
@@ -108,32 +60,119 @@ def write_bmp(path, pixels):
         f.write(header + info + body)
 
 
-def mix(a, b, t):
-    return tuple(int(a[i] + (b[i] - a[i]) * t) for i in range(3))
+# --- The destination dialog's pictures -------------------------------------------------------
+#
+# Everything is laid out in design pixels (the dialog at 96 dots per inch) and drawn anew at each
+# display scale, so that no picture is ever stretched. A design value v becomes v * dpi // 96, the
+# same truncation the dialog uses for its control layout, so the pictures and the controls agree.
 
+BG_WIDTH, BG_HEIGHT = 506, 250
+PANEL_X, PANEL_Y, PANEL_WIDTH, PANEL_HEIGHT = 28, 159, 349, 67
+
+# (dpi, file name suffix); the n-th scale's resources are the base id + n * SCALED_ID_STEP.
+SCALES = ((96, ""), (120, "_125"), (144, "_150"), (192, "_200"))
+SCALED_ID_STEP = 1000
+BACKGROUND_ID, PANEL_ID, FACES_ID, SMALL_FACES_ID, ANIMATION_ID = 135, 140, 141, 142, 132
+
+# The dialog's own typeface and its size in design pixels (the controls use the same, see
+# CGraphicDialog); "&" marks the access key, underlined as the system underlines it.
+DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+TEXT_SIZE, TITLE_SIZE = 11, 15
+
+# Labels of controls that carry no text of their own: (text, x, y, align). y is the centre line
+# of the control named; "left" labels start at x, "right" labels end at x.
+LABELS = [
+    ("&E-mail", 66, 58, "left"), ("&File", 66, 82, "left"),
+    ("&300 dpi", 206, 58, "left"), ("&75 dpi", 206, 82, "left"),
+    ("Co&lour", 419, 58, "right"), ("A&ppend", 419, 82, "right"),
+]
+# On the light gradient: the name box's label.
+LIGHT_LABELS = [("File &name:", 45, 110, "left")]
+# The password area's labels are only on the panel, which imaging hides with its controls.
+PANEL_LABELS = [
+    ("Pass&word", 94, 178, "right"), ("C&onfirm", 264, 178, "right"),
+    ("Encryption:", 144, 213, "right"),
+    ("&40-bit", 167, 213, "left"), ("&128-bit", 235, 213, "left"), ("AES-&256", 309, 213, "left"),
+]
 
 NAVY, TEAL, PAPER, INK, RIM = (18, 38, 92), (24, 96, 128), (236, 240, 246), (18, 30, 60), (200, 212, 232)
 
 
-def background_pixels():
-    pixels = []
-    for y in range(BG_HEIGHT):
-        base = mix(NAVY, TEAL, y / (BG_HEIGHT - 1))
-        pixels.append([base] * BG_WIDTH)
-    def box(x0, y0, x1, y1, colour):
-        for y in range(y0, y1):
-            for x in range(x0, x1):
-                pixels[y][x] = colour
-    box(40, 42, 480, 98, PAPER)       # the choices
-    box(36, 122, 480, 160, RIM)       # the name and its buttons
-    box(PANEL_X, PANEL_Y, PANEL_X + PANEL_WIDTH, PANEL_Y + PANEL_HEIGHT, PAPER)
-    for y in range(8, 30):            # a title band
-        for x in range(20, 300):
-            pixels[y][x] = mix(pixels[y][x], (255, 255, 255), 0.08)
-    draw_text(pixels, BG_WIDTH, BG_HEIGHT, "Pellacor", 28, 12, PAPER)
-    for text, x, y in LABELS:
-        draw_text(pixels, BG_WIDTH, BG_HEIGHT, text, x, y, INK)
-    return pixels
+def scaled(value, dpi):
+    return value * dpi // 96
+
+
+def mix(a, b, t):
+    return tuple(int(a[i] + (b[i] - a[i]) * t) for i in range(3))
+
+
+class Typeface:
+    def __init__(self, path, bold_path=None):
+        from PIL import ImageFont
+        self.path, self.bold_path, self._fonts, self._module = path, bold_path or path, {}, ImageFont
+
+    def font(self, size, bold=False):
+        key = (size, bold)
+        if key not in self._fonts:
+            self._fonts[key] = self._module.truetype(self.bold_path if bold else self.path, size)
+        return self._fonts[key]
+
+
+def draw_label(draw, font, text, x, y, align, colour, dpi, origin=(0, 0)):
+    """Draws text (with one "&" access key) centred on line y, from or up to x (design pixels)."""
+    key = text.find("&")
+    plain = text.replace("&", "", 1) if key >= 0 else text
+    width = font.getlength(plain)
+    left = scaled(x, dpi) - origin[0] - (width if align == "right" else 0)
+    middle = scaled(y, dpi) - origin[1]
+    draw.text((left, middle), plain, font=font, fill=colour, anchor="lm")
+    if key >= 0:
+        ascent, descent = font.getmetrics()
+        baseline = middle + (ascent - descent) / 2
+        start = left + font.getlength(plain[:key])
+        end = start + font.getlength(plain[key])
+        thickness = max(1, dpi // 96)
+        top = round(baseline) + max(1, dpi // 96)
+        draw.rectangle([round(start), top, round(end) - 1, top + thickness - 1], fill=colour)
+
+
+def background_picture(typeface, dpi):
+    from PIL import Image, ImageDraw
+    s = lambda v: scaled(v, dpi)
+    width, height = s(BG_WIDTH), s(BG_HEIGHT)
+    image = Image.new("RGB", (width, height))
+    draw = ImageDraw.Draw(image)
+    for y in range(height):
+        draw.line([(0, y), (width, y)], fill=mix(NAVY, TEAL, y / (height - 1)))
+    band = (s(20), s(8), s(300), s(30))
+    image.paste(Image.blend(image.crop(band), Image.new("RGB", (band[2] - band[0], band[3] - band[1]),
+                                                        (255, 255, 255)), 0.08), band[:2])
+    draw.rectangle([s(40), s(42), s(480) - 1, s(98) - 1], fill=PAPER)        # the choices
+    draw.rectangle([s(36), s(122), s(480) - 1, s(160) - 1], fill=RIM)        # the name and its buttons
+    draw.rectangle([s(PANEL_X), s(PANEL_Y), s(PANEL_X + PANEL_WIDTH) - 1,
+                    s(PANEL_Y + PANEL_HEIGHT) - 1], fill=PAPER)
+    title = typeface.font(s(TITLE_SIZE), bold=True)
+    draw.text((s(28), s(19)), "Pellacor", font=title, fill=PAPER, anchor="lm")
+    text = typeface.font(s(TEXT_SIZE))
+    for label in LABELS:
+        draw_label(draw, text, *label, INK, dpi)
+    for label in LIGHT_LABELS:
+        draw_label(draw, text, *label, PAPER, dpi)
+    return image
+
+
+def panel_picture(background, typeface, dpi):
+    """The password panel: the same region of the background, so the two line up, with its labels."""
+    from PIL import ImageDraw
+    s = lambda v: scaled(v, dpi)
+    # The panel control is sized by the layout from its own origin and extent.
+    box = (s(PANEL_X), s(PANEL_Y), s(PANEL_X) + s(PANEL_WIDTH), s(PANEL_Y) + s(PANEL_HEIGHT))
+    panel = background.crop(box)
+    draw = ImageDraw.Draw(panel)
+    text = typeface.font(s(TEXT_SIZE))
+    for label in PANEL_LABELS:
+        draw_label(draw, text, *label, INK, dpi, origin=box[:2])
+    return panel
 
 
 # Button faces, one frame per state side by side: normal, hot, pressed, disabled, focused.
@@ -146,27 +185,48 @@ FACE_COLOURS = [
 ]
 
 
-def button_faces(width, height):
-    pixels = [[None] * (width * len(FACE_COLOURS)) for _ in range(height)]
+def button_faces(width, height, rim_width=1):
+    from PIL import Image, ImageDraw
+    image = Image.new("RGB", (width * len(FACE_COLOURS), height))
+    draw = ImageDraw.Draw(image)
     for index, (top, bottom, rim) in enumerate(FACE_COLOURS):
+        x0 = index * width
         for y in range(height):
-            for x in range(width):
-                edge = x == 0 or y == 0 or x == width - 1 or y == height - 1
-                pixels[y][index * width + x] = rim if edge else mix(top, bottom, y / (height - 1))
-    return pixels
+            draw.line([(x0, y), (x0 + width - 1, y)], fill=mix(top, bottom, y / max(1, height - 1)))
+        for r in range(rim_width):
+            draw.rectangle([x0 + r, r, x0 + width - 1 - r, height - 1 - r], outline=rim)
+    return image
 
 
-def write_destination_pictures(outdir):
-    pixels = background_pixels()
-    write_bmp(f"{outdir}/destination_background.bmp", pixels)
-    # The password panel is the same region of the background, so the two line up.
-    # The password area's labels are only on the panel, which imaging hides with its controls.
-    panel = [row[PANEL_X:PANEL_X + PANEL_WIDTH] for row in pixels[PANEL_Y:PANEL_Y + PANEL_HEIGHT]]
-    for text, x, y in SMALL_LABELS:
-        draw_text(panel, PANEL_WIDTH, PANEL_HEIGHT, text, x - PANEL_X, y - PANEL_Y, INK, scale=1)
-    write_bmp(f"{outdir}/password_panel.bmp", panel)
-    write_bmp(f"{outdir}/button_faces.bmp", button_faces(75, 26))
-    write_bmp(f"{outdir}/small_button_faces.bmp", button_faces(19, 14))
+def write_scaled_resources(outdir):
+    """The resource script lines for the pictures at 125%, 150% and 200%."""
+    lines = ["// Made by make_pictures.py: the destination dialog's pictures at each display scale."]
+    for index, (_, suffix) in enumerate(SCALES):
+        if index == 0:
+            continue
+        step = index * SCALED_ID_STEP
+        lines += [f'{BACKGROUND_ID + step} BITMAP "destination_background{suffix}.bmp"',
+                  f'{PANEL_ID + step} BITMAP "password_panel{suffix}.bmp"',
+                  f'{FACES_ID + step} BITMAP "button_faces{suffix}.bmp"',
+                  f'{SMALL_FACES_ID + step} BITMAP "small_button_faces{suffix}.bmp"',
+                  f'{ANIMATION_ID + step} AVI "progress{suffix}.avi"']
+    with open(f"{outdir}/scaled_pictures.rc", "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def write_destination_pictures(outdir, font_path):
+    typeface = Typeface(font_path, font_path.replace("DejaVuSans.ttf", "DejaVuSans-Bold.ttf"))
+    for dpi, suffix in SCALES:
+        s = lambda v: scaled(v, dpi)
+        background = background_picture(typeface, dpi)
+        background.save(f"{outdir}/destination_background{suffix}.bmp")
+        panel_picture(background, typeface, dpi).save(f"{outdir}/password_panel{suffix}.bmp")
+        button_faces(s(75), s(26), s(1)).save(f"{outdir}/button_faces{suffix}.bmp")
+        button_faces(s(19), s(14), s(1)).save(f"{outdir}/small_button_faces{suffix}.bmp")
+        write_animation(f"{outdir}/progress{suffix}.avi", dpi=dpi)
+    write_scaled_resources(outdir)
+    # The controls draw with the typeface the pictures were drawn with: it travels in the program.
+    shutil.copyfile(font_path, f"{outdir}/typeface.ttf")
 
 
 # The hand over the dialog's body: "#" outline, "o" white inside, hot spot at the fingertip.
@@ -223,8 +283,10 @@ def riff_list(kind, fourcc, data):
     return kind + struct.pack("<I", len(data) + 4) + fourcc + data
 
 
-def write_animation(path, frames=12, width=240, height=36):
+def write_animation(path, frames=12, dpi=96):
     """An uncompressed 8-bit AVI: a page travelling into a document, in a loop."""
+    s = lambda v: scaled(v, dpi)
+    width, height = s(240), s(36)
     palette = bytearray(256 * 4)
     colours = {0: (255, 0, 255), 1: PAPER, 2: INK, 3: (40, 140, 200)}
     for index, (r, g, b) in colours.items():
@@ -237,13 +299,13 @@ def write_animation(path, frames=12, width=240, height=36):
             for y in range(max(y0, 0), min(y1, height)):
                 for x in range(max(x0, 0), min(x1, width)):
                     rows[y][x] = c
-        rect(196, 2, 226, 34, 2)  # the document
-        rect(198, 4, 224, 32, 1)
+        rect(s(196), s(2), s(226), s(34), 2)  # the document
+        rect(s(198), s(4), s(224), s(32), 1)
         for line in range(4):
-            rect(202, 9 + line * 6, 220, 11 + line * 6, 3)
+            rect(s(202), s(9 + line * 6), s(220), s(11 + line * 6), 3)
         px = 8 + f * 15           # the page on its way
-        rect(px, 6, px + 22, 32, 3)
-        rect(px + 2, 8, px + 20, 30, 1)
+        rect(s(px), s(6), s(px + 22), s(32), 3)
+        rect(s(px + 2), s(8), s(px + 20), s(30), 1)
         body = b"".join(bytes(r) + bytes(stride - width) for r in reversed(rows))
         frame_data.append(body)
     frame_size = len(frame_data[0])
@@ -270,8 +332,13 @@ def write_animation(path, frames=12, width=240, height=36):
 
 
 if __name__ == "__main__":
-    outdir = sys.argv[1] if len(sys.argv) > 1 else "."
+    arguments = sys.argv[1:]
+    font = DEFAULT_FONT
+    if "--font" in arguments:
+        at = arguments.index("--font")
+        font = arguments[at + 1]
+        del arguments[at:at + 2]
+    outdir = arguments[0] if arguments else "."
     write_icon(f"{outdir}/pellacor.ico")
-    write_destination_pictures(outdir)
+    write_destination_pictures(outdir, font)
     write_cursor(f"{outdir}/hand.cur")
-    write_animation(f"{outdir}/progress.avi")

@@ -4,6 +4,7 @@
 #include "res/destination_ids.h"
 
 #define IDR_MAINFRAME 128  // icon and menu of the hidden frame
+#define IDR_TYPEFACE 150   // the dialogs' typeface (RCDATA, a TrueType file)
 
 #define IDD_ABOUTBOX 100
 #define IDC_CHECK_FOR_UPDATES 1020

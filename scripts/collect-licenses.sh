@@ -1,7 +1,8 @@
 #!/bin/bash
 # Copies the licence notices of every library linked into the Windows programs into one folder,
 # with an index: qpdf, libtiff, libjpeg-turbo and libdeflate from the sources that
-# scripts/build-deps.sh built, zlib and the compiler's runtime from their Debian packages.
+# scripts/build-deps.sh built, zlib and the compiler's runtime from their Debian packages, and the
+# dialogs' typeface that Pellacor carries (res/licences/).
 # Usage: collect-licenses.sh DEPS_PREFIX OUT_DIR
 set -euo pipefail
 deps=$1 out=$2
@@ -53,3 +54,5 @@ notice gcc-runtime "$vg" "GPL-3 with the GCC Runtime Library Exception" \
   /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
 notice mingw-w64-runtime "$vm" "ZPL-2.1, MIT and others (winpthreads)" \
   /usr/share/doc/mingw-w64-x86-64-dev/copyright
+notice dejavu-fonts "$(pkg_version fonts-dejavu-core)" "Bitstream Vera; DejaVu changes public domain" \
+  "$(dirname "$0")/../res/licences/DejaVu-fonts.txt"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs the Debian 12 packages that a command needs. Safe to run again.
 # Usage: install-packages.sh [SET...]     (default: every set)
-#   demo      the Windows programs and their dependencies, Wine, qpdf to check the demo's PDF
+#   demo      the Windows programs and their dependencies (Pillow and DejaVu Sans draw the
+#             dialogs' pictures), Wine, qpdf to check the demo's PDF
 #   test      the native tree, the test programs' libraries, the independent checkers
 #   release   the Windows package: wixl, olefile for its summary, zip (unzip for its test)
 set -euo pipefail
@@ -9,6 +10,7 @@ demo=(
   cmake ninja-build nasm pkg-config dpkg-dev make xz-utils bzip2 python3
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
   wine wine64 qpdf
+  python3-pil fonts-dejavu-core
 )
 test=(
   xvfb g++ libgtest-dev libbenchmark-dev libqpdf-dev libtiff-dev libjpeg-dev zlib1g-dev

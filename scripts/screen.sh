@@ -5,7 +5,8 @@
 
 start_screen() {
   display=:$1
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  screen_size=${SCREEN_SIZE:-1280x1024}
+  Xvfb "$display" -screen 0 "${screen_size}x24" -nolisten tcp >/dev/null 2>&1 &
   _screen_xvfb=$!
   prefix=$(new_wine_prefix)
   trap _stop_screen EXIT

@@ -1,8 +1,11 @@
 #!/bin/bash
-# Photographs the destination dialog in four states under Xvfb with Wine's X11 driver: fresh
-# settings, a password typed with its confirmation, the imaging look, and the About box over it.
-# For eyes only; no test runs this. Needs xvfb and x11-apps (xwd).
+# Photographs the destination dialog under Xvfb with Wine's X11 driver, at each display scale
+# asked for (100% and 150% by default: LogPixels 96 and 144) and in four states: fresh settings,
+# a password typed with its confirmation, the imaging look, and the About box over it. Wine's
+# virtual desktop draws the desktop behind the windows. For eyes only; no test runs this. Needs
+# xvfb and x11-apps (xwd).
 # Usage: screenshot-dialog.sh [BUILD_DIR] [OUT_DIR]     (defaults: build/win, .)
+#        SCALES="100 125 150 200" screenshot-dialog.sh ...
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(readlink -f "${1:-$root/build/win}")
@@ -15,12 +18,19 @@ start_screen "${SCREENSHOT_DISPLAY:-78}"
 shot=$(mktemp --suffix=.xwd)
 screen_scratch=$shot
 
-for state in fresh password imaging about; do
-  DISPLAY=$display WINEPREFIX=$prefix $WINE "$demo" show "$state" 8 &
-  demo_pid=$!
-  sleep "${SCREENSHOT_DELAY:-5}"
-  xwd -root -silent -display "$display" > "$shot"
-  python3 "$root/scripts/xwd_to_png.py" "$shot" "$out/destination-$state.png"
-  wait "$demo_pid" || true
-  echo "$out/destination-$state.png"
+for scale in ${SCALES:-100 150}; do
+  # The system's scale is read when a program starts: each run below sees this one.
+  WINEPREFIX=$prefix $WINE reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+    /d $((scale * 96 / 100)) /f >/dev/null 2>&1
+  WINEPREFIX=$prefix $WINESERVER -w
+  for state in fresh password imaging about; do
+    DISPLAY=$display WINEPREFIX=$prefix $WINE explorer /desktop=shot,"$screen_size" "$demo" show "$state" 8 &
+    demo_pid=$!
+    sleep "${SCREENSHOT_DELAY:-7}"
+    xwd -root -silent -display "$display" > "$shot"
+    python3 "$root/scripts/xwd_to_png.py" "$shot" "$out/destination-$state-$scale.png"
+    wait "$demo_pid" || true
+    WINEPREFIX=$prefix $WINESERVER -w
+    echo "$out/destination-$state-$scale.png"
+  done
 done

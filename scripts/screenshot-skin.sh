@@ -1,12 +1,15 @@
 #!/bin/bash
-# Photographs the skinned test dialog: starts Xvfb, runs the dialog under Wine's X11 driver (not
-# the null driver the tests use) and saves the screen as a PNG. For eyes only; no test runs this.
-# Needs xvfb and x11-apps (xwd).
-# Usage: screenshot-skin.sh [BUILD_DIR] [OUT.png]     (defaults: build/win, skin-dialog.png)
+# Photographs the skinned test dialog at each display scale asked for (100% and 150% by default):
+# starts Xvfb, runs the dialog under Wine's X11 driver (not the null driver the tests use) on
+# Wine's virtual desktop and saves the screen as a PNG per scale. For eyes only; no test runs
+# this. Needs xvfb and x11-apps (xwd).
+# Usage: screenshot-skin.sh [BUILD_DIR] [OUT_PREFIX]  (defaults: build/win, skin-dialog: skin-dialog-100.png, ...)
+#        SCALES="100 200" screenshot-skin.sh ...
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(readlink -f "${1:-$root/build/win}")
-out=$(readlink -f "${2:-skin-dialog.png}")
+out=$(readlink -f "${2:-skin-dialog}")
+out=${out%.png}
 demo=$build/bin/skin-demo.exe
 [ -f "$demo" ] || { echo "no $demo: build the target skin-demo first" >&2; exit 1; }
 command -v xwd >/dev/null || { echo "xwd is missing (apt-get install x11-apps)" >&2; exit 1; }
@@ -14,10 +17,16 @@ command -v xwd >/dev/null || { echo "xwd is missing (apt-get install x11-apps)" 
 start_screen "${SCREENSHOT_DISPLAY:-77}"
 screen_scratch=$(mktemp --suffix=.xwd)
 
-DISPLAY=$display WINEPREFIX=$prefix $WINE "$demo" 12 &
-demo_pid=$!
-sleep "${SCREENSHOT_DELAY:-6}"
-xwd -root -silent -display "$display" > "$screen_scratch"
-python3 "$root/scripts/xwd_to_png.py" "$screen_scratch" "$out"
-wait "$demo_pid" || true
-echo "$out"
+for scale in ${SCALES:-100 150}; do
+  WINEPREFIX=$prefix $WINE reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+    /d $((scale * 96 / 100)) /f >/dev/null 2>&1
+  WINEPREFIX=$prefix $WINESERVER -w
+  DISPLAY=$display WINEPREFIX=$prefix $WINE explorer /desktop=shot,"$screen_size" "$demo" 8 &
+  demo_pid=$!
+  sleep "${SCREENSHOT_DELAY:-7}"
+  xwd -root -silent -display "$display" > "$screen_scratch"
+  python3 "$root/scripts/xwd_to_png.py" "$screen_scratch" "$out-$scale.png"
+  wait "$demo_pid" || true
+  WINEPREFIX=$prefix $WINESERVER -w
+  echo "$out-$scale.png"
+done

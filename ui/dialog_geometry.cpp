@@ -7,7 +7,7 @@ namespace ui {
 namespace {
 
 // Layout tables come from derived dialogs; a large value must not overflow the product.
-int MulDivTruncate(int value, int numerator, int denominator) {
+int MulDivTruncate(int value, int64_t numerator, int64_t denominator) {
     if (denominator == 0) return value;
     int64_t result = static_cast<int64_t>(value) * numerator / denominator;
     if (result > INT_MAX) return INT_MAX;
@@ -31,18 +31,27 @@ bool InEllipse(const Rect& box, Point p) {
 
 }  // namespace
 
-Scaling::Scaling(Size screen, Size design, bool scaleToScreen)
-    : screen_(scaleToScreen ? screen : design), design_(design) {
+Scaling::Scaling(Size screen, Size design, bool scaleToScreen, int dpi)
+    : screen_(scaleToScreen ? screen : design), design_(design), dpi_(dpi > 0 ? dpi : kDesignDpi) {
     // A design size of zero or less cannot be scaled from: draw 1:1.
     if (design_.width <= 0) screen_.width = design_.width = 1;
     if (design_.height <= 0) screen_.height = design_.height = 1;
 }
 
 int Scaling::X(int value) const {
-    return MulDivTruncate(value, screen_.width, design_.width);
+    return MulDivTruncate(value, static_cast<int64_t>(screen_.width) * dpi_,
+                          static_cast<int64_t>(design_.width) * kDesignDpi);
 }
 int Scaling::Y(int value) const {
-    return MulDivTruncate(value, screen_.height, design_.height);
+    return MulDivTruncate(value, static_cast<int64_t>(screen_.height) * dpi_,
+                          static_cast<int64_t>(design_.height) * kDesignDpi);
+}
+
+int PictureScaleIndex(int dpi) {
+    constexpr int count = static_cast<int>(sizeof kPictureDpis / sizeof kPictureDpis[0]);
+    for (int i = 0; i < count; ++i)
+        if (kPictureDpis[i] >= dpi) return i;
+    return count - 1;
 }
 
 Size DialogWindowSize(Size picture, const Scaling& scaling, const FrameMetrics& frame) {
@@ -62,6 +71,10 @@ Placement ScalePlacement(const Placement& design, const Scaling& scaling) {
 
 int FontHeight(int points, int logPixelsY) {
     return -static_cast<int>(static_cast<int64_t>(points) * logPixelsY / 72);
+}
+
+int FontHeightForPixels(int designPixels, const Scaling& scaling) {
+    return -scaling.Y(designPixels);
 }
 
 Rect RoundedShape::CrossBar() const {

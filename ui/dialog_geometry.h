@@ -38,18 +38,33 @@ struct FrameMetrics {
     int caption = 0;  // SM_CYCAPTION
 };
 
-// Maps design coordinates to the screen: value * screen / design, truncating toward zero.
-// Without scaling the screen size is the design size, so every mapping is 1:1.
+// The dots per inch a dialog is designed at: 100% display scale.
+constexpr int kDesignDpi = 96;
+
+// Maps design coordinates to the screen: value * screen / design * dpi / 96, truncating toward
+// zero once, at the end. Without scaling to the screen the screen size is the design size, and at
+// 96 dots per inch every mapping is 1:1. The pictures drawn for each display scale use the same
+// arithmetic, so controls and pictures agree to the pixel.
 class Scaling {
 public:
-    Scaling(Size screen, Size design, bool scaleToScreen);
+    Scaling(Size screen, Size design, bool scaleToScreen, int dpi = kDesignDpi);
     int X(int value) const;
     int Y(int value) const;
+    int dpi() const { return dpi_; }
 
 private:
     Size screen_;
     Size design_;
+    int dpi_;
 };
+
+// The display scales a program draws its pictures for, in dots per inch: 100%, 125%, 150%, 200%.
+constexpr int kPictureDpis[] = {96, 120, 144, 192};
+// Resource ids of the pictures for the n-th of those scales: the 100% picture's id + n * step.
+constexpr int kScaledPictureStep = 1000;
+// Which of the pictures to draw at `dpi`: the one made for it, or else the smallest one larger
+// (drawn smaller), or the largest; an index into kPictureDpis.
+int PictureScaleIndex(int dpi);
 
 // Outer size of a dialog whose client area shows the picture (scaled).
 Size DialogWindowSize(Size picture, const Scaling& scaling, const FrameMetrics& frame);
@@ -72,6 +87,8 @@ Placement ScalePlacement(const Placement& design, const Scaling& scaling);
 
 // Font height for a point size: -(points * dpi) / 72, truncating toward zero.
 int FontHeight(int points, int logPixelsY);
+// Font height for a character height given in design pixels, at the scaling's dots per inch.
+int FontHeightForPixels(int designPixels, const Scaling& scaling);
 
 // The window's visible shape: the client area in window coordinates, less its last column and
 // row, with rounded corners. It is the union of two rectangles and four corner ellipses.

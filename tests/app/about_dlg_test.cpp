@@ -103,8 +103,8 @@ TEST_F(AboutBox, ShowsTheTemplateAndTheProductVersion) {
         RECT units;  // left, top, width, height
     } controls[] = {
         {IDC_ABOUT_VERSION, nullptr, {40, 10, 176, 8}},
-        {IDC_CHECK_FOR_UPDATES, L"Check for Updates...", {9, 58, 107, 13}},
-        {IDC_QUESTIONS, L"Frequently Asked Questions...", {124, 58, 107, 13}},
+        {IDC_CHECK_FOR_UPDATES, L"&Check for Updates...", {9, 58, 107, 13}},
+        {IDC_QUESTIONS, L"&Frequently Asked Questions...", {124, 58, 107, 13}},
     };
     RECT client{}, expectedClient{0, 0, 239, 82};
     std::vector<std::pair<RECT, RECT>> rectangles;  // seen, expected in pixels

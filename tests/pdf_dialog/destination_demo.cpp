@@ -142,7 +142,23 @@ private:
     static void CALLBACK Quit(HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(0); }
     static void CALLBACK OpenAbout(HWND hwnd, UINT, UINT_PTR id, DWORD) {
         ::KillTimer(hwnd, id);
+        ::SetTimer(nullptr, 0, 300, &MoveAboutClear);
         ::PostMessageW(hwnd, WM_SYSCOMMAND, 16, 0);
+    }
+    // Wine on Xvfb leaves a window black wherever it overlaps another window of the program (a
+    // plain message box over a plain dialog too), so for the picture the box, centred on the
+    // dialog, goes just above it.
+    static void CALLBACK MoveAboutClear(HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        HWND box = ::FindWindowW(L"#32770", L"About Vantrel PDF Driver");
+        HWND owner = box != nullptr ? ::GetWindow(box, GW_OWNER) : nullptr;
+        if (owner == nullptr) return;
+        RECT boxRect{}, ownerRect{};
+        ::GetWindowRect(box, &boxRect);
+        ::GetWindowRect(owner, &ownerRect);
+        ::SetWindowPos(box, nullptr, boxRect.left,
+                       ownerRect.top - (boxRect.bottom - boxRect.top) - 4, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     CWnd owner_;

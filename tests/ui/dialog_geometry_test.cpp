@@ -53,6 +53,44 @@ TEST(DialogGeometry, ScalingMultipliesFirstAndTruncatesTowardZero) {
     EXPECT_EQ(Scaling({1024, 768}, {0, -5}, false).Y(37), 37);
 }
 
+TEST(DialogGeometry, DisplayScaleMultipliesWithTheScreenAndTruncatesOnce) {
+    // 125%, 150% and 200% of the destination dialog's rows, as the pictures are drawn.
+    const struct {
+        int dpi;
+        ui::Placement design, screen;
+    } cases[] = {
+        {96, {45, 130, 325, 24}, {45, 130, 325, 24}},
+        {120, {45, 130, 325, 24}, {56, 162, 406, 30}},  // 56.25, 162.5, 406.25
+        {144, {45, 130, 325, 24}, {67, 195, 487, 36}},  // 67.5, 487.5
+        {192, {45, 130, 325, 24}, {90, 260, 650, 48}},
+        {144, {28, 159, 349, 67}, {42, 238, 523, 100}},  // 238.5, 523.5, 100.5
+        {168, {430, 4, 19, 14}, {752, 7, 33, 24}},       // 175%: 752.5, 7, 33.25, 24.5
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::ScalePlacement(c.design, Scaling({1920, 1080}, {640, 480}, false, c.dpi)),
+                  c.screen)
+            << c.dpi << " " << c.design.x;
+    // Screen and display scale together, truncated once: 7 * 1.6 * 1.5 = 16.8, not 11 * 1.5.
+    EXPECT_EQ(Scaling({1024, 768}, {640, 480}, true, 144).X(7), 16);
+    // The picture at 150% is 759 by 375: with the frame of that scale around it.
+    EXPECT_EQ(ui::DialogWindowSize({506, 250}, Scaling({1, 1}, {640, 480}, false, 144), {4, 4, 28}),
+              (Size{767, 411}));
+    // The controls' text: 11 design pixels.
+    EXPECT_EQ(ui::FontHeightForPixels(11, Scaling({1, 1}, {640, 480}, false, 96)), -11);
+    EXPECT_EQ(ui::FontHeightForPixels(11, Scaling({1, 1}, {640, 480}, false, 120)), -13);
+    EXPECT_EQ(ui::FontHeightForPixels(11, Scaling({1, 1}, {640, 480}, false, 144)), -16);
+    EXPECT_EQ(ui::FontHeightForPixels(11, Scaling({1, 1}, {640, 480}, false, 192)), -22);
+    // No dots per inch known: 100%.
+    EXPECT_EQ(Scaling({1, 1}, {640, 480}, false, 0).X(45), 45);
+}
+
+TEST(DialogGeometry, PictureForAScaleIsItsOwnOrTheNextLarger) {
+    const struct {
+        int dpi, index;
+    } cases[] = {{72, 0}, {96, 0}, {97, 1}, {120, 1}, {144, 2}, {168, 3}, {192, 3}, {288, 3}};
+    for (const auto& c : cases) EXPECT_EQ(ui::PictureScaleIndex(c.dpi), c.index) << c.dpi;
+}
+
 TEST(DialogGeometry, PositionCentresInTheWorkAreaExtent) {
     const struct {
         Rect work;
