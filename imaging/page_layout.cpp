@@ -115,14 +115,19 @@ bool IndexRows(int first, int last, int width, const RowSource& row, bool bgr, u
         // A new band, with the colours of the row above unless that row is drawn as RGB; when
         // they leave no room, without them (a strip of RGB will cover where the bands meet).
         band->Clear();
-        bool fits = prev && !prevRich && band->AddRow(prev, width, bgr);
-        above = fits ? band->Count() : 0;
-        fits = fits && band->IndexRow(cur, nullptr, nullptr, width, bgr, o);
-        if (!fits) {
-            band->Clear();
-            above = 0;
-            fits = band->IndexRow(cur, nullptr, nullptr, width, bgr, o);
+        above = 0;
+        bool fits = false;
+        if (prev && !prevRich) {
+            if (band->AddRow(prev, width, bgr)) {
+                above = band->Count();
+                fits = band->IndexRow(cur, nullptr, nullptr, width, bgr, o);
+            }
+            if (!fits) {
+                band->Clear();
+                above = 0;
+            }
         }
+        if (!fits) fits = band->IndexRow(cur, nullptr, nullptr, width, bgr, o);
         if (fits) {
             open = true;
             bandFirst = y;
@@ -218,9 +223,15 @@ std::vector<Segment> KeepShortBandsAsRgb(std::vector<Segment> segments, int widt
 // them. False when it would leave less than an eighth of the rows' width outside.
 bool FindPhotograph(int first, int last, int width, const RowSource& row, bool bgr,
                     const Segment* above, const Segment* below, Rect& rect) {
+    // (A margin of paper is one colour: the last colour found is found again at once.)
+    uint32_t lastFound = kUnused;
     auto known = [&](uint32_t c) {
-        return (above && std::binary_search(above->colours.begin(), above->colours.end(), c)) ||
-               (below && std::binary_search(below->colours.begin(), below->colours.end(), c));
+        if (c == lastFound) return true;
+        const bool found =
+            (above && std::binary_search(above->colours.begin(), above->colours.end(), c)) ||
+            (below && std::binary_search(below->colours.begin(), below->colours.end(), c));
+        if (found) lastFound = c;
+        return found;
     };
     std::vector<uint8_t> scratch(3 * static_cast<size_t>(width));
     int x0 = width, x1 = 0;
