@@ -85,8 +85,9 @@ bool IndexRows(int first, int last, int width, const RowSource& row, bool bgr, u
         s.first = bandFirst;
         s.last = end;
         // Without the colours that the row that did not fit numbered.
-        s.parts.push_back(Part{
-            bandFirst, end, std::vector<uint32_t>(band->Colours(), band->Colours() + counted), above});
+        s.parts.push_back(Part{bandFirst, end,
+                               std::vector<uint32_t>(band->Colours(), band->Colours() + counted),
+                               above});
         s.colours = s.parts.back().colours;
         std::sort(s.colours.begin(), s.colours.end());
         Append(out, std::move(s));
@@ -151,12 +152,11 @@ bool IndexRows(int first, int last, int width, const RowSource& row, bool bgr, u
 
 // IndexRows on up to `threads` threads, each taking a band of the rows; the bands' segments are
 // joined where they allow it.
-bool IndexRowsOnThreads(int first, int last, int width, const RowSource& row, bool bgr,
-                        int threads, uint8_t* indices, std::vector<Segment>& out) {
+bool IndexRowsOnThreads(int first, int last, int width, const RowSource& row, bool bgr, int threads,
+                        uint8_t* indices, std::vector<Segment>& out) {
     const int rows = last - first;
     // Below a megabyte a second thread costs more than it brings.
-    if (3 * static_cast<size_t>(width) * static_cast<size_t>(rows) < (size_t{1} << 20))
-        threads = 1;
+    if (3 * static_cast<size_t>(width) * static_cast<size_t>(rows) < (size_t{1} << 20)) threads = 1;
     threads = std::max(1, std::min(threads, rows / 16));
     std::vector<std::vector<Segment>> lists(static_cast<size_t>(threads));
     std::atomic<bool> ok{true};
@@ -262,7 +262,8 @@ RowSource Filled(const RowSource& row, int width, const Rect& r) {
         if (at != scratch) std::memcpy(scratch, at, rowBytes);
         const uint8_t* beside = scratch + 3 * static_cast<size_t>(r.x0 > 0 ? r.x0 - 1 : r.x1);
         uint8_t pixel[3] = {beside[0], beside[1], beside[2]};
-        for (int x = r.x0; x < r.x1; ++x) std::memcpy(scratch + 3 * static_cast<size_t>(x), pixel, 3);
+        for (int x = r.x0; x < r.x1; ++x)
+            std::memcpy(scratch + 3 * static_cast<size_t>(x), pixel, 3);
         return scratch;
     };
 }
@@ -314,7 +315,8 @@ bool Lay(int width, int height, const RowSource& row, bool bgr, int threads, Pag
         for (size_t x = 0; x < w; ++x) used[at[x]] = true;
         std::vector<uint32_t> missing;
         for (size_t i = 0; i < owner.colours.size(); ++i)
-            if (used[i] && !std::binary_search(s.colours.begin(), s.colours.end(), owner.colours[i]))
+            if (used[i] &&
+                !std::binary_search(s.colours.begin(), s.colours.end(), owner.colours[i]))
                 missing.push_back(owner.colours[i]);
         if (s.colours.size() + missing.size() <= 256) {
             s.colours.insert(s.colours.end(), missing.begin(), missing.end());

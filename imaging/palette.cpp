@@ -124,8 +124,8 @@ bool ColourNumbering::AddRow(const uint8_t* row, int width, bool bgr) {
     return true;
 }
 
-bool ColourNumbering::IndexRow(const uint8_t* row, const uint8_t* above,
-                               const uint8_t* aboveIndex, int width, bool bgr, uint8_t* out) {
+bool ColourNumbering::IndexRow(const uint8_t* row, const uint8_t* above, const uint8_t* aboveIndex,
+                               int width, bool bgr, uint8_t* out) {
     return bgr ? IndexRowAs<true>(row, above, aboveIndex, width, *this, out)
                : IndexRowAs<false>(row, above, aboveIndex, width, *this, out);
 }

@@ -194,8 +194,8 @@ bool AddIndexedPiece(StripWriter& writer, const Image& image, const PageLayout& 
         },
         [&](int y0, int rows, uint8_t* chunk) {
             for (int y = 0; y < rows; ++y)
-                PackIndexRow(PieceIndexRow(layout, piece, y0 + y, scratch.data()), piece.width, bits,
-                             chunk + rowBytes * static_cast<size_t>(y));
+                PackIndexRow(PieceIndexRow(layout, piece, y0 + y, scratch.data()), piece.width,
+                             bits, chunk + rowBytes * static_cast<size_t>(y));
             return true;
         });
 }

@@ -256,8 +256,8 @@ QPDFObjectHandle MakeImageObject(Document& d, pdfimage::PdfImage& img) {
             QPDFObjectHandle::newString(std::string(img.palette.begin(), img.palette.end())));
         dict.replaceKey("/ColorSpace", indexed);
     } else {
-        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(img.colours == 3 ? "/DeviceRGB"
-                                                                                  : "/DeviceGray"));
+        dict.replaceKey("/ColorSpace",
+                        QPDFObjectHandle::newName(img.colours == 3 ? "/DeviceRGB" : "/DeviceGray"));
     }
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(img.bitsPerComponent));
     if (img.invert) dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0]"));
@@ -269,11 +269,11 @@ QPDFObjectHandle MakeImageObject(Document& d, pdfimage::PdfImage& img) {
     } else {  // level 0 (no compression) still writes a zlib stream, of stored blocks
         filter = QPDFObjectHandle::newName("/FlateDecode");
         if (img.predictor != 1)
-            parms = QPDFObjectHandle::parse(
-                "<< /Predictor " + std::to_string(img.predictor) + " /Colors " +
-                std::to_string(img.colours) + " /BitsPerComponent " +
-                std::to_string(img.bitsPerComponent) + " /Columns " + std::to_string(img.width) +
-                " >>");
+            parms = QPDFObjectHandle::parse("<< /Predictor " + std::to_string(img.predictor) +
+                                            " /Colors " + std::to_string(img.colours) +
+                                            " /BitsPerComponent " +
+                                            std::to_string(img.bitsPerComponent) + " /Columns " +
+                                            std::to_string(img.width) + " >>");
     }
     QPDFObjectHandle stream = d.pdf->newStream();
     stream.replaceDict(dict);

@@ -193,9 +193,9 @@ bool TryRawStrip(const std::vector<uint8_t>& file, const TiffLayout& l, bool lay
             size_t{1};
         img.palette.assign(l.palette.begin(), l.palette.begin() + 3 * used);
     }
-    if (!CompressPngRows(static_cast<int>(l.height), static_cast<size_t>(rowBytes),
-                         l.samplesPerPixel, [&](int y, uint8_t*) { return page(y); }, level,
-                         threads, workspace, img.data))
+    if (!CompressPngRows(
+            static_cast<int>(l.height), static_cast<size_t>(rowBytes), l.samplesPerPixel,
+            [&](int y, uint8_t*) { return page(y); }, level, threads, workspace, img.data))
         return false;
     out = PdfPicture();
     out.width = img.width;
@@ -206,8 +206,7 @@ bool TryRawStrip(const std::vector<uint8_t>& file, const TiffLayout& l, bool lay
 
 // The pieces of a page, each in its place; the picture is as large as they reach.
 bool MakePieces(const std::vector<uint8_t>& file, const std::vector<TiffLayout>& layouts, int level,
-                int threads, std::vector<uint8_t>& workspace, PdfPicture& out,
-                std::string& error) {
+                int threads, std::vector<uint8_t>& workspace, PdfPicture& out, std::string& error) {
     PdfPicture picture;
     int64_t width = 0, height = 0;
     for (const TiffLayout& l : layouts) {
@@ -286,10 +285,10 @@ bool MakePdfPicture(std::vector<uint8_t>& file, int level, int threads,
     const bool bits = image.format == PixelFormat::Gray1;
     img.bitsPerComponent = bits ? 1 : 8;
     img.invert = bits;  // our 1 is black
-    if (!CompressPngRows(image.height,
-                         static_cast<size_t>(imaging::RowBytes(image.format, image.width)), 1,
-                         [&](int y, uint8_t*) -> const uint8_t* { return image.Row(y); }, level,
-                         threads, workspace, img.data)) {
+    if (!CompressPngRows(
+            image.height, static_cast<size_t>(imaging::RowBytes(image.format, image.width)), 1,
+            [&](int y, uint8_t*) -> const uint8_t* { return image.Row(y); }, level, threads,
+            workspace, img.data)) {
         error = "compression failed";
         return false;
     }

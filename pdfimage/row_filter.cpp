@@ -87,13 +87,18 @@ enum class RowKind : uint8_t { Searched, Noise, Run };
 // What compressing a row costs, in tenths of the time deflate takes for a byte of a zero run,
 // measured with libdeflate 1.14 on printed pages: a varied byte costs far more at the text
 // level (6) than one level lower, where its search gives up sooner. A piece that is not the
-// last is also inflated once more to find its last block. Noise coded byte by byte costs about
-// the same for every byte, and zlib ends its pieces itself.
-uint64_t RowCost(RowKind kind, uint32_t busy, size_t stride, int level) {
-    if (kind == RowKind::Run) return 0;
-    if (kind == RowKind::Noise) return 10 * stride;
-    return level >= 6 ? (10 + 5) * stride + (260 + 20) * uint64_t{busy}
-                      : (10 + 2) * stride + (40 + 9) * uint64_t{busy};
+// last is also inflated once more to find its last block (`walk`). Noise coded byte by byte by
+// zlib costs about five times a zero run's byte, the same for every byte, and zlib ends its
+// pieces itself.
+struct RowCost {
+    uint64_t deflate = 0, walk = 0;
+};
+RowCost CostOf(RowKind kind, uint32_t busy, size_t stride, int level) {
+    if (kind == RowKind::Run) return {};
+    if (kind == RowKind::Noise) return {50 * stride, 0};
+    return level >= 6
+               ? RowCost{10 * stride + 260 * uint64_t{busy}, 5 * stride + 20 * uint64_t{busy}}
+               : RowCost{10 * stride + 40 * uint64_t{busy}, 2 * stride + 9 * uint64_t{busy}};
 }
 
 // Cuts between rows that give each of `pieces` pieces about the same work.
@@ -101,12 +106,18 @@ std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, const std::vec
                                size_t stride, int pieces, int level) {
     std::vector<size_t> cuts;
     if (pieces < 2) return cuts;
-    uint64_t work = 0;
-    for (size_t y = 0; y < busy.size(); ++y) work += RowCost(kind[y], busy[y], stride, level);
-    const uint64_t target = work / static_cast<uint64_t>(pieces);
+    uint64_t deflate = 0, walk = 0;
+    for (size_t y = 0; y < busy.size(); ++y) {
+        const RowCost c = CostOf(kind[y], busy[y], stride, level);
+        deflate += c.deflate;
+        walk += c.walk;
+    }
+    const uint64_t k = static_cast<uint64_t>(pieces);
+    const uint64_t target = (deflate + walk * (k - 1) / k) / k;
     uint64_t acc = 0;
-    for (size_t y = 0; y + 1 < busy.size() && cuts.size() + 1 < static_cast<size_t>(pieces); ++y) {
-        acc += RowCost(kind[y], busy[y], stride, level);
+    for (size_t y = 0; y + 1 < busy.size() && cuts.size() + 1 < k; ++y) {
+        const RowCost c = CostOf(kind[y], busy[y], stride, level);
+        acc += c.deflate + c.walk;
         if (acc >= target) {
             cuts.push_back(stride * (y + 1));
             acc = 0;
@@ -242,7 +253,8 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
                     o[0] = usePaeth ? 4 : 3;
                     if (usePaeth) std::memcpy(o + 1, paeth, rowBytes);
                     // Mostly small residuals: a photograph's noise.
-                    if (r.small * size_t{2} > rowBytes) kind[static_cast<size_t>(y)] = RowKind::Noise;
+                    if (r.small * size_t{2} > rowBytes)
+                        kind[static_cast<size_t>(y)] = RowKind::Noise;
                 }
             }
             prev = cur;

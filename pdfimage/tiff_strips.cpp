@@ -68,8 +68,8 @@ bool ReadDirectory(TIFF* tif, size_t fileSize, TiffLayout& l, std::string& error
         }
     }
     float px = 0, py = 0, xr = 0, yr = 0;
-    l.positioned = TIFFGetField(tif, TIFFTAG_XPOSITION, &px) &&
-                   TIFFGetField(tif, TIFFTAG_YPOSITION, &py);
+    l.positioned =
+        TIFFGetField(tif, TIFFTAG_XPOSITION, &px) && TIFFGetField(tif, TIFFTAG_YPOSITION, &py);
     if (l.positioned) {
         TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xr);
         TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yr);
@@ -85,8 +85,8 @@ bool ReadDirectory(TIFF* tif, size_t fileSize, TiffLayout& l, std::string& error
 
 }  // namespace
 
-bool ReadTiffLayouts(const std::vector<uint8_t>& file, size_t most, std::vector<TiffLayout>& layouts,
-                     std::string& error) {
+bool ReadTiffLayouts(const std::vector<uint8_t>& file, size_t most,
+                     std::vector<TiffLayout>& layouts, std::string& error) {
     layouts.clear();
     TiffStream f;
     TiffPtr t;

@@ -31,8 +31,8 @@ bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& layout, std::s
 
 // The layouts of the file's images (directories), at most `most` of them. False when one cannot
 // be read; `layouts` then holds those before it.
-bool ReadTiffLayouts(const std::vector<uint8_t>& file, size_t most, std::vector<TiffLayout>& layouts,
-                     std::string& error);
+bool ReadTiffLayouts(const std::vector<uint8_t>& file, size_t most,
+                     std::vector<TiffLayout>& layouts, std::string& error);
 
 // The raw (still compressed) bytes of strip 0.
 bool ReadTiffRawStrip0(const std::vector<uint8_t>& file, const TiffLayout& layout,

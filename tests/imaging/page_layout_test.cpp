@@ -75,8 +75,8 @@ void ExpectExact(const RgbImage& im, const PageLayout& layout) {
         for (int r = 0; r < p.height; ++r) {
             const int y = p.y + r;
             uint8_t rgb[3];
-            const uint8_t* indices = p.indexed ? imaging::PieceIndexRow(layout, p, r, scratch.data())
-                                               : nullptr;
+            const uint8_t* indices =
+                p.indexed ? imaging::PieceIndexRow(layout, p, r, scratch.data()) : nullptr;
             std::vector<uint8_t> part(size_t(p.width) * 3);
             if (!p.indexed) imaging::PieceRgbRow(im.Row(y), false, p, part.data());
             for (int c = 0; c < p.width; ++c) {

@@ -113,7 +113,8 @@ TEST(Engine, ColourPagesOfManyColoursAreSavedAsPiecesInTheirPlaces) {
                     Rgb c;
                     if (indexed) {
                         const int bits = l.bitsPerSample;
-                        const int i = row[x * bits / 8] >> (8 - bits - x * bits % 8) & ((1 << bits) - 1);
+                        const int i =
+                            row[x * bits / 8] >> (8 - bits - x * bits % 8) & ((1 << bits) - 1);
                         c = Rgb{l.palette[3 * i], l.palette[3 * i + 1], l.palette[3 * i + 2]};
                     } else {
                         c = Rgb{row[3 * x], row[3 * x + 1], row[3 * x + 2]};

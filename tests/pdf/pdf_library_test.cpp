@@ -504,8 +504,8 @@ std::vector<uint8_t> Extract(const fs::path& pdf, const fs::path& dir, int w, in
                        size_t(pw) * ph * 3);
         } else {
             const size_t rowBytes = (size_t(pw) + 7) / 8;
-            const std::vector<uint8_t> bits = body(
-                testimg::ReadFile(base.string() + file + ".pbm"), "P4\n" + size, rowBytes * ph);
+            const std::vector<uint8_t> bits = body(testimg::ReadFile(base.string() + file + ".pbm"),
+                                                   "P4\n" + size, rowBytes * ph);
             const std::string palette = PaletteOf(pdf, d.name, password);
             if (bits.empty() || palette.size() != 6) return {};
             for (int y = 0; y < ph; ++y)
@@ -530,7 +530,7 @@ TEST(PdfLibrary, ColourPagesAreIndexedWhereTheirColoursAllowAndEveryPixelKeepsIt
     const struct Kind {
         const char* what;
         Rgb (*colour)(int, int);
-        bool viaEngine;  // the engine's temporary TIFF, or the bitmap itself
+        bool viaEngine;               // the engine's temporary TIFF, or the bitmap itself
         const char* pdfimagesColour;  // of the first image
         const char* bpc;
         size_t images;  // that the page draws
@@ -578,7 +578,8 @@ TEST(PdfLibrary, ColourPagesAreIndexedWhereTheirColoursAllowAndEveryPixelKeepsIt
         EXPECT_EQ(row[7], k.bpc);
         EXPECT_EQ(DrawnImages(out).size(), k.images);
         const std::vector<uint8_t> got = Extract(out, dir.path, W, H);
-        ASSERT_EQ(got.size(), size_t(W) * H * 3) << "pdfimages gave no " << W << "x" << H << " picture";
+        ASSERT_EQ(got.size(), size_t(W) * H * 3)
+            << "pdfimages gave no " << W << "x" << H << " picture";
         const std::vector<uint8_t> rendered =
             Render(out, dir.path, (2550 - W) / 2, (3300 - H) / 2, W, H);
         ASSERT_EQ(rendered.size(), got.size());

@@ -115,8 +115,8 @@ TEST(Deflate, RowsOfZerosAndBytesCodedAloneJoinTheSearchedPieces) {
                 std::vector<pdfimage::Span> spans;
                 for (int part : l.layout) {
                     const std::vector<uint8_t>& add = part == 0 ? rows : mixed;
-                    spans.push_back({data.size(), data.size() + add.size(),
-                                     part == 0 ? stride : 0, part == 2});
+                    spans.push_back(
+                        {data.size(), data.size() + add.size(), part == 0 ? stride : 0, part == 2});
                     data.insert(data.end(), add.begin(), add.end());
                 }
                 std::vector<uint8_t> z;
