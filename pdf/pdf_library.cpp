@@ -360,10 +360,10 @@ int PdfLibrary::DrawImage(double left, double top, double right, double bottom, 
         std::string ops;
         const double sx = w / d->imageWidth, sy = h / d->imageHeight;
         for (const Document::Piece& p : d->image) {
-            const double left = x + sx * p.x, right = x + sx * (p.x + p.width);
-            const double top = y + h - sy * p.y, bottom = y + h - sy * (p.y + p.height);
-            ops += "q " + Num(right - left) + " 0 0 " + Num(top - bottom) + " " + Num(left) + " " +
-                   Num(bottom) + " cm " + p.name + " Do Q\n";
+            const double px0 = x + sx * p.x, px1 = x + sx * (p.x + p.width);
+            const double py1 = y + h - sy * p.y, py0 = y + h - sy * (p.y + p.height);
+            ops += "q " + Num(px1 - px0) + " 0 0 " + Num(py1 - py0) + " " + Num(px0) + " " +
+                   Num(py0) + " cm " + p.name + " Do Q\n";
         }
         QPDFPageObjectHelper(d->page).addPageContents(
             QPDFObjectHandle::newStream(d->pdf.get(), ops), false);
