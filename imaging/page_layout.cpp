@@ -268,18 +268,11 @@ RowSource Filled(const RowSource& row, int width, const Rect& r) {
     };
 }
 
-// The layout's work; throws std::bad_alloc when memory is short.
-bool Lay(int width, int height, const RowSource& row, bool bgr, int threads, PageLayout& layout) {
-    uint8_t* const indices = layout.indices.get();
-    const size_t w = static_cast<size_t>(width);
-    std::vector<Segment> segments;
-    if (!IndexRowsOnThreads(0, height, width, row, bgr, threads, indices, segments)) return false;
-    segments = KeepShortBandsAsRgb(std::move(segments), width, indices);
-
-    // Rows of many colours beside indexed bands: a photograph's rectangle goes over a band of
-    // those rows with the rectangle filled, which joins the bands around it where it can.
+// Rows of many colours beside indexed bands: a photograph's rectangle goes over a band of those
+// rows with the rectangle filled, which joins the bands around it where it can.
+bool LayPhotographs(std::vector<Segment>& segments, int width, const RowSource& row, bool bgr,
+                    int threads, uint8_t* indices, std::vector<Rect>& photographs) {
     std::vector<Segment> laid;
-    std::vector<Rect> photographs;
     for (size_t i = 0; i < segments.size(); ++i) {
         Segment& s = segments[i];
         const Segment* above = !laid.empty() && !laid.back().rich ? &laid.back() : nullptr;
@@ -299,13 +292,19 @@ bool Lay(int width, int height, const RowSource& row, bool bgr, int threads, Pag
         Append(laid, std::move(s));
     }
     segments = std::move(laid);
+    return true;
+}
 
-    // Where two indexed bands meet, the lower one is drawn over the upper one's last row: it
-    // needs that row's colours, which it has unless it had no room for them. Then a strip of two
-    // rows in RGB covers the meeting.
-    const size_t n = segments.size();
-    std::vector<bool> overlap(n, false), seam(n, false);
-    for (size_t k = 1; k < n; ++k) {
+// How a band meets the indexed band above it.
+enum class Meeting { None, Overlap, Strip };
+
+// Where two indexed bands meet, the lower one is drawn over the upper one's last row: it needs
+// that row's colours, which it has unless it had no room for them. Then a strip of two rows in
+// RGB covers the meeting.
+std::vector<Meeting> MeetBands(std::vector<Segment>& segments, int width, const uint8_t* indices) {
+    const size_t w = static_cast<size_t>(width);
+    std::vector<Meeting> meetings(segments.size(), Meeting::None);
+    for (size_t k = 1; k < segments.size(); ++k) {
         Segment& s = segments[k];
         const Segment& up = segments[k - 1];
         if (s.rich || up.rich) continue;
@@ -321,13 +320,17 @@ bool Lay(int width, int height, const RowSource& row, bool bgr, int threads, Pag
         if (s.colours.size() + missing.size() <= 256) {
             s.colours.insert(s.colours.end(), missing.begin(), missing.end());
             std::sort(s.colours.begin(), s.colours.end());
-            overlap[k] = true;
+            meetings[k] = Meeting::Overlap;
         } else {
-            seam[k] = true;
+            meetings[k] = Meeting::Strip;
         }
     }
+    return meetings;
+}
 
-    // Each part's indices in its band's final numbering, the palette's ascending order.
+// Each part's indices in its band's final numbering: the palette's ascending order.
+void Renumber(const std::vector<Segment>& segments, int width, int threads, uint8_t* indices) {
+    const size_t w = static_cast<size_t>(width);
     for (const Segment& s : segments) {
         for (const Part& p : s.parts) {
             uint8_t map[256] = {};
@@ -348,42 +351,59 @@ bool Lay(int width, int height, const RowSource& row, bool bgr, int threads, Pag
                         });
         }
     }
+}
 
-    // The pieces: the bands from the top, each RGB band reaching a row into the bands beside
-    // it; then the strips over meetings, and the photographs with a ring of pixels around them.
-    std::vector<PagePiece>& pieces = layout.pieces;
-    for (size_t k = 0; k < n; ++k) {
-        const Segment& s = segments[k];
-        PagePiece p;
-        p.width = width;
-        if (s.rich) {
-            p.y = std::max(0, s.first - 1);
-            p.height = std::min(height, s.last + 1) - p.y;
-        } else {
-            p.indexed = true;
-            p.overlapAbove = overlap[k];
-            p.y = s.first - (overlap[k] ? 1 : 0);
-            p.height = s.last - p.y;
-            for (uint32_t c : s.colours) {
-                p.palette.rgb.push_back(static_cast<uint8_t>(c >> 16));
-                p.palette.rgb.push_back(static_cast<uint8_t>(c >> 8));
-                p.palette.rgb.push_back(static_cast<uint8_t>(c));
-            }
-            p.palette.bits = IndexBits(s.colours.size());
-            if (overlap[k]) {
-                const std::vector<uint32_t>& up = segments[k - 1].colours;
-                for (size_t i = 0; i < up.size(); ++i) {
-                    const auto it = std::lower_bound(s.colours.begin(), s.colours.end(), up[i]);
-                    p.fromAbove[i] = it != s.colours.end() && *it == up[i]
-                                         ? static_cast<uint8_t>(it - s.colours.begin())
-                                         : 0;
-                }
-            }
-        }
-        pieces.push_back(std::move(p));
+// A band's piece: indexed, or RGB reaching a row into the bands beside it.
+PagePiece BandPiece(const std::vector<Segment>& segments, size_t k, Meeting meeting, int width,
+                    int height) {
+    const Segment& s = segments[k];
+    PagePiece p;
+    p.width = width;
+    if (s.rich) {
+        p.y = std::max(0, s.first - 1);
+        p.height = std::min(height, s.last + 1) - p.y;
+        return p;
     }
-    for (size_t k = 0; k < n; ++k) {
-        if (!seam[k]) continue;
+    p.indexed = true;
+    p.overlapAbove = meeting == Meeting::Overlap;
+    p.y = s.first - (p.overlapAbove ? 1 : 0);
+    p.height = s.last - p.y;
+    for (uint32_t c : s.colours) {
+        p.palette.rgb.push_back(static_cast<uint8_t>(c >> 16));
+        p.palette.rgb.push_back(static_cast<uint8_t>(c >> 8));
+        p.palette.rgb.push_back(static_cast<uint8_t>(c));
+    }
+    p.palette.bits = IndexBits(s.colours.size());
+    if (p.overlapAbove) {
+        const std::vector<uint32_t>& up = segments[k - 1].colours;
+        for (size_t i = 0; i < up.size(); ++i) {
+            const auto it = std::lower_bound(s.colours.begin(), s.colours.end(), up[i]);
+            p.fromAbove[i] = it != s.colours.end() && *it == up[i]
+                                 ? static_cast<uint8_t>(it - s.colours.begin())
+                                 : 0;
+        }
+    }
+    return p;
+}
+
+// The layout's work; throws std::bad_alloc when memory is short.
+bool Lay(int width, int height, const RowSource& row, bool bgr, int threads, PageLayout& layout) {
+    uint8_t* const indices = layout.indices.get();
+    std::vector<Segment> segments;
+    std::vector<Rect> photographs;
+    if (!IndexRowsOnThreads(0, height, width, row, bgr, threads, indices, segments)) return false;
+    segments = KeepShortBandsAsRgb(std::move(segments), width, indices);
+    if (!LayPhotographs(segments, width, row, bgr, threads, indices, photographs)) return false;
+    const std::vector<Meeting> meetings = MeetBands(segments, width, indices);
+    Renumber(segments, width, threads, indices);
+
+    // The bands from the top; then the strips over meetings, and the photographs with a ring of
+    // pixels around them.
+    std::vector<PagePiece>& pieces = layout.pieces;
+    for (size_t k = 0; k < segments.size(); ++k)
+        pieces.push_back(BandPiece(segments, k, meetings[k], width, height));
+    for (size_t k = 0; k < segments.size(); ++k) {
+        if (meetings[k] != Meeting::Strip) continue;
         PagePiece p;
         p.width = width;
         p.y = segments[k].first - 1;
