@@ -160,7 +160,7 @@ bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>&
 bool RewriteFile(const fs::path& path, const std::function<bool(FILE*, uint64_t&)>& write,
                  std::string& error) {
     FilePtr f(Open(path, "r+b"));
-    if (!f) f.reset(Open(path, "wb"));
+    if (!f) f.reset(Open(path, "w+b"));  // read too: libtiff reads back what it links
     if (!f) {
         error = "cannot create the file";
         return false;

@@ -83,7 +83,7 @@ bool ImagingEngine::Save(const std::filesystem::path& path, int bitsPerPixel, st
         return fileio::RewriteFile(
             path,
             [&](FILE* f, uint64_t& length) {
-                return WriteTiffColour(image_, PageThreads(), f, length, error);
+                return WriteTiffColour(image_, PageThreads(), layout_, f, length, error);
             },
             error);
     }

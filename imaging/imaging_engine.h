@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/image.h"
+#include "imaging/page_layout.h"
 
 namespace imaging {
 
@@ -35,9 +36,9 @@ public:
     double XResolution() const { return image_.xResolution; }
     double YResolution() const { return image_.yResolution; }
 
-    // Writes the image as a one-strip TIFF: 24 bits per pixel asks for colour, uncompressed (the
-    // PDF library compresses it once, with PNG row filters that a TIFF cannot carry), as indices
-    // into its colours when it has at most 256 and as RGB otherwise; or 1 bit per pixel
+    // Writes the image as a TIFF: 24 bits per pixel asks for colour, uncompressed (the PDF
+    // library compresses it once, with PNG row filters that a TIFF cannot carry), laid out in
+    // pieces of indices into their colours and of RGB (tiff_writer.h); or 1 bit per pixel
     // CCITT G4 (embedded by the PDF library as it is). The file is a scratch file, written over
     // an existing one in place.
     bool Save(const std::filesystem::path& path, int bitsPerPixel, std::string& error);
@@ -50,6 +51,7 @@ public:
 private:
     Image image_;
     std::vector<uint8_t> spare_;  // memory of the image before the last resize
+    PageLayout layout_;           // the last colour page's pieces and indices, memory kept
     bool bilevel_ = false;
     bool downscaled_ = false;
 };

@@ -1,12 +1,7 @@
 #include "imaging/palette.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <memory>
-#include <new>
-
-#include "imaging/parallel.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -17,44 +12,11 @@ namespace imaging {
 namespace {
 
 constexpr uint32_t kNoColour = 0xFFFFFFFFu;
-constexpr unsigned kSlots = 1024;  // a quarter full at most: short probes
 
-// The colours one band of rows has met, numbered as met.
-struct BandColours {
-    uint32_t key[kSlots];
-    uint8_t index[kSlots];
-    uint32_t colours[256];
-    unsigned count = 0;
-    int first = 0;  // the band's first row
-
-    BandColours() { std::fill(key, key + kSlots, kNoColour); }
-
-    // The colour's number, given one when new; -1 for a 257th colour.
-    int Find(uint32_t c) {
-        for (unsigned h = (c * 0x9E3779B1u) >> 22;; h = (h + 1) & (kSlots - 1)) {
-            if (key[h] == c) return index[h];
-            if (key[h] != kNoColour) continue;
-            if (count == 256) return -1;
-            key[h] = c;
-            index[h] = static_cast<uint8_t>(count);
-            colours[count] = c;
-            return static_cast<int>(count++);
-        }
-    }
-};
-
-// A pixel as one number that orders colours by R, then G, then B.
+// Indexes one row of `w` pixels into `band`: see ColourNumbering::IndexRow.
 template <bool Bgr>
-inline uint32_t Pixel(const uint8_t* p) {
-    return Bgr ? uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]
-               : uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-}
-
-// Indexes one row of `w` pixels. `above` and `aboveIndex` are the row above and its indices in
-// the same band's numbering, or null for the band's first row. False past 256 colours.
-template <bool Bgr>
-bool IndexRow(const uint8_t* cur, const uint8_t* above, const uint8_t* aboveIndex, int w,
-              BandColours& band, uint8_t* out) {
+bool IndexRowAs(const uint8_t* cur, const uint8_t* above, const uint8_t* aboveIndex, int w,
+                ColourNumbering& band, uint8_t* out) {
     uint32_t last = kNoColour;
     uint8_t lastIndex = 0;
 #ifdef __SSE2__
@@ -109,9 +71,9 @@ bool IndexRow(const uint8_t* cur, const uint8_t* above, const uint8_t* aboveInde
 #endif
         for (const int end = std::min(w, x + 16); x < end; ++x) {
             const size_t at = 3 * static_cast<size_t>(x);
-            const uint32_t c = Pixel<Bgr>(cur + at);
+            const uint32_t c = PixelValue(cur + at, Bgr);
             if (c != last) {
-                if (above && c == Pixel<Bgr>(above + at)) {
+                if (above && c == PixelValue(above + at, Bgr)) {
                     lastIndex = aboveIndex[x];
                 } else {
                     const int i = band.Find(c);
@@ -128,80 +90,44 @@ bool IndexRow(const uint8_t* cur, const uint8_t* above, const uint8_t* aboveInde
 
 }  // namespace
 
-bool IndexRgbRows(int width, int height, const RowSource& row, int threads, uint8_t* indices,
-                  Palette& palette, bool bgr) {
-    if (width <= 0 || height <= 0) return false;
-    const size_t w = static_cast<size_t>(width), rowBytes = 3 * w;
-    // Below a megabyte a second thread costs more than it brings.
-    if (rowBytes * static_cast<size_t>(height) < (size_t{1} << 20)) threads = 1;
-    threads = std::max(1, std::min(threads, height / 16));
-    std::unique_ptr<BandColours[]> bands(new (std::nothrow) BandColours[threads]);
-    if (!bands) return false;
+void ColourNumbering::Clear() {
+    std::fill(key_, key_ + kSlots, kNoColour);
+    count_ = 0;
+}
 
-    std::atomic<bool> more{false};  // a band met a 257th colour: the image stays RGB
-    std::atomic<int> nextBand{0};
-    std::atomic<bool> ok{true};
-    imaging::ForEachBand(height, threads, [&](int first, int last) {
-        BandColours& band = bands[static_cast<size_t>(nextBand++)];
-        band.first = first;
-        std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[2 * rowBytes]);
-        if (!scratch) {
-            ok = false;
-            return;
-        }
-        uint8_t* spare[2] = {scratch.get(), scratch.get() + rowBytes};
-        const uint8_t* prev = nullptr;
-        for (int y = first; y < last && !more; ++y) {
-            uint8_t* unused = prev == spare[0] ? spare[1] : spare[0];
-            const uint8_t* cur = row(y, unused);
-            uint8_t* out = indices + w * static_cast<size_t>(y);
-            if (prev && std::memcmp(cur, prev, rowBytes) == 0) {
-                std::memcpy(out, out - w, w);
-            } else if (!(bgr ? IndexRow<true> : IndexRow<false>)(cur, prev,
-                                                                 prev ? out - w : nullptr, width,
-                                                                 band, out)) {
-                more = true;
-                return;
-            }
-            prev = cur;
-        }
-    });
-    if (!ok || more) return false;
+int ColourNumbering::Lookup(uint32_t c) const {
+    for (unsigned h = (c * 0x9E3779B1u) >> 22;; h = (h + 1) & (kSlots - 1)) {
+        if (key_[h] == c) return index_[h];
+        if (key_[h] == kNoColour) return -1;
+    }
+}
 
-    // The bands' colours together, in order of value, and each band's numbers mapped to theirs.
-    std::vector<uint32_t> merged;
-    for (int b = 0; b < threads; ++b)
-        merged.insert(merged.end(), bands[b].colours, bands[b].colours + bands[b].count);
-    std::sort(merged.begin(), merged.end());
-    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-    if (merged.size() > 256) return false;
-    if (threads > 1 || merged.size() > 1) {
-        imaging::ForEachBand(height, threads, [&](int first, int last) {
-            const BandColours* band = &bands[0];
-            for (int b = 0; b < threads; ++b)
-                if (bands[b].first == first) band = &bands[b];
-            uint8_t map[256] = {};
-            for (unsigned i = 0; i < band->count; ++i)
-                map[i] = static_cast<uint8_t>(
-                    std::lower_bound(merged.begin(), merged.end(), band->colours[i]) -
-                    merged.begin());
-            bool identity = true;
-            for (unsigned i = 0; i < band->count; ++i) identity = identity && map[i] == i;
-            if (identity) return;
-            uint8_t* p = indices + w * static_cast<size_t>(first);
-            uint8_t* const end = indices + w * static_cast<size_t>(last);
-            for (; p < end; ++p) *p = map[*p];
-        });
+int ColourNumbering::Find(uint32_t c) {
+    for (unsigned h = (c * 0x9E3779B1u) >> 22;; h = (h + 1) & (kSlots - 1)) {
+        if (key_[h] == c) return index_[h];
+        if (key_[h] != kNoColour) continue;
+        if (count_ == 256) return -1;
+        key_[h] = c;
+        index_[h] = static_cast<uint8_t>(count_);
+        colours_[count_] = c;
+        return static_cast<int>(count_++);
     }
-    palette.rgb.clear();
-    for (uint32_t c : merged) {
-        palette.rgb.push_back(static_cast<uint8_t>(c >> 16));
-        palette.rgb.push_back(static_cast<uint8_t>(c >> 8));
-        palette.rgb.push_back(static_cast<uint8_t>(c));
+}
+
+bool ColourNumbering::AddRow(const uint8_t* row, int width, bool bgr) {
+    uint32_t last = kNoColour;
+    for (int x = 0; x < width; ++x) {
+        const uint32_t c = PixelValue(row + 3 * static_cast<size_t>(x), bgr);
+        if (c != last && Find(c) < 0) return false;
+        last = c;
     }
-    const size_t n = merged.size();
-    palette.bits = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
     return true;
+}
+
+bool ColourNumbering::IndexRow(const uint8_t* row, const uint8_t* above, const uint8_t* aboveIndex,
+                               int width, bool bgr, uint8_t* out) {
+    return bgr ? IndexRowAs<true>(row, above, aboveIndex, width, *this, out)
+               : IndexRowAs<false>(row, above, aboveIndex, width, *this, out);
 }
 
 void PackIndexRow(const uint8_t* indices, int width, int bits, uint8_t* out) {

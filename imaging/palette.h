@@ -1,12 +1,11 @@
-// Pages that use few colours stored as indices into their own colours (PDF /Indexed /DeviceRGB):
-// a third of the RGB data, or less at 1, 2 or 4 bits, for the same pixels exactly.
+// Pages, or bands of rows, that use few colours stored as indices into their own colours (PDF
+// /Indexed /DeviceRGB): a third of the RGB data, or less at 1, 2 or 4 bits, for the same pixels
+// exactly.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "imaging/image.h"
 
 namespace imaging {
 
@@ -15,14 +14,44 @@ struct Palette {
     int bits = 8;              // bits per index: 1, 2, 4 or 8, the fewest that hold every index
 };
 
-// Maps every pixel of an RGB image (`row` gives rows of width * 3 bytes, in B G R order when
-// `bgr`) to the index of its colour, writing width * height indices of 8 bits to `indices`, when
-// the image uses at most 256 colours; false when it uses more (or memory is short), found as soon
-// as a band meets its 257th. The colours are ordered by value, so that a grey page's indices follow
-// its greys and its rows filter as well as grey ones. Rows and runs equal to the row above or to
-// the pixel before cost a comparison; the bands of rows are indexed by `threads` threads.
-bool IndexRgbRows(int width, int height, const RowSource& row, int threads, uint8_t* indices,
-                  Palette& palette, bool bgr = false);
+// The fewest bits per index (1, 2, 4 or 8) that number `colours` colours.
+inline int IndexBits(size_t colours) {
+    return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+}
+
+// A pixel of R G B bytes (B G R when `bgr`) as one number, 0xRRGGBB, that orders colours by R,
+// then G, then B.
+inline uint32_t PixelValue(const uint8_t* p, bool bgr) {
+    return bgr ? uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]
+               : uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+}
+
+// The colours one band of rows has met, numbered as met: at most 256.
+class ColourNumbering {
+public:
+    ColourNumbering() { Clear(); }
+    void Clear();
+    unsigned Count() const { return count_; }
+    const uint32_t* Colours() const { return colours_; }
+    // The colour's number, or -1 when it has none.
+    int Lookup(uint32_t colour) const;
+    // The colour's number, given one when new; -1 for a 257th colour.
+    int Find(uint32_t colour);
+    // Numbers every colour of a row of `width` pixels; false at a 257th.
+    bool AddRow(const uint8_t* row, int width, bool bgr);
+    // Writes the numbers of a row's pixels to `out`; false at a 257th colour. `above` and
+    // `aboveIndex` are the row above and its numbers, or null: runs of pixels equal to the row
+    // above or to the pixel before cost a comparison.
+    bool IndexRow(const uint8_t* row, const uint8_t* above, const uint8_t* aboveIndex, int width,
+                  bool bgr, uint8_t* out);
+
+private:
+    static constexpr unsigned kSlots = 1024;  // a quarter full at most: short probes
+    uint32_t key_[kSlots];
+    uint8_t index_[kSlots];
+    uint32_t colours_[256];
+    unsigned count_ = 0;
+};
 
 // A byte's bits in reverse order: rows of bits stored least significant first made the other way.
 inline uint8_t ReverseBits(uint8_t b) {

@@ -90,9 +90,14 @@ struct Document {
     std::string sourceName;
     Lock lock = Lock::Open;
     bool removeEncryption = false;
-    QPDFObjectHandle page;   // the page that page calls act on
-    QPDFObjectHandle image;  // the image to draw
-    std::string imageName;
+    QPDFObjectHandle page;  // the page that page calls act on
+    // The image to draw: its pieces, each an image XObject in its place in the picture.
+    struct Piece {
+        std::string name;
+        uint32_t x, y, width, height;
+    };
+    std::vector<Piece> image;
+    uint32_t imageWidth = 0, imageHeight = 0;
     int imageCount = 0;
     double unit = 1.0;  // points per unit
     bool originTop = false;
@@ -224,6 +229,60 @@ int PdfLibrary::SetImageCompression(int compress) noexcept {
     return 1;
 }
 
+namespace {
+
+// An image XObject of the document, its data kept in the document's scratch file until it is
+// written.
+QPDFObjectHandle MakeImageObject(Document& d, pdfimage::PdfImage& img) {
+    if (!d.spool) d.spool = std::make_shared<fileio::SpoolFile>();
+    uint64_t offset = 0;
+    if (!d.spool->Append(img.data.data(), img.data.size(), offset))
+        throw std::runtime_error("cannot keep the image data");
+    const uint64_t size = img.data.size();
+    std::vector<uint8_t>().swap(img.data);
+
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(img.width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(img.height));
+    if (!img.palette.empty()) {
+        QPDFObjectHandle indexed = QPDFObjectHandle::newArray();
+        indexed.appendItem(QPDFObjectHandle::newName("/Indexed"));
+        indexed.appendItem(QPDFObjectHandle::newName("/DeviceRGB"));
+        indexed.appendItem(
+            QPDFObjectHandle::newInteger(static_cast<long long>(img.palette.size() / 3) - 1));
+        indexed.appendItem(
+            QPDFObjectHandle::newString(std::string(img.palette.begin(), img.palette.end())));
+        dict.replaceKey("/ColorSpace", indexed);
+    } else {
+        dict.replaceKey("/ColorSpace",
+                        QPDFObjectHandle::newName(img.colours == 3 ? "/DeviceRGB" : "/DeviceGray"));
+    }
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(img.bitsPerComponent));
+    if (img.invert) dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0]"));
+    QPDFObjectHandle filter = QPDFObjectHandle::newNull(), parms = QPDFObjectHandle::newNull();
+    if (img.filter == pdfimage::PdfImage::Filter::CCITTG4) {
+        filter = QPDFObjectHandle::newName("/CCITTFaxDecode");
+        parms = QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(img.width) +
+                                        " /Rows " + std::to_string(img.height) + " >>");
+    } else {  // level 0 (no compression) still writes a zlib stream, of stored blocks
+        filter = QPDFObjectHandle::newName("/FlateDecode");
+        if (img.predictor != 1)
+            parms = QPDFObjectHandle::parse("<< /Predictor " + std::to_string(img.predictor) +
+                                            " /Colors " + std::to_string(img.colours) +
+                                            " /BitsPerComponent " +
+                                            std::to_string(img.bitsPerComponent) + " /Columns " +
+                                            std::to_string(img.width) + " >>");
+    }
+    QPDFObjectHandle stream = d.pdf->newStream();
+    stream.replaceDict(dict);
+    stream.replaceStreamData(std::make_shared<SpoolSlice>(d.spool, offset, size), filter, parms);
+    return d.pdf->makeIndirectObject(stream);
+}
+
+}  // namespace
+
 int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour*/) noexcept {
     Document* d = Current();
     if (!d || d->lock != Document::Lock::Open || !d->page.isInitialized()) return Fail("no page");
@@ -231,56 +290,10 @@ int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour
         std::string why;
         if (!fileio::ReadAll(path, kMaxImageFileBytes, imageFile_, why, threads_))
             return Fail("image file: " + why);
-        pdfimage::PdfImage img;
-        if (!pdfimage::MakePdfImage(imageFile_, d->compressImages ? level_ : 0, threads_, filtered_,
-                                    img, why))
+        pdfimage::PdfPicture picture;
+        if (!pdfimage::MakePdfPicture(imageFile_, d->compressImages ? level_ : 0, threads_,
+                                      filtered_, picture, why))
             return Fail("image: " + why);
-        if (!d->spool) d->spool = std::make_shared<fileio::SpoolFile>();
-        uint64_t offset = 0;
-        if (!d->spool->Append(img.data.data(), img.data.size(), offset))
-            return Fail("cannot keep the image data");
-        const uint64_t size = img.data.size();
-        std::vector<uint8_t>().swap(img.data);
-
-        QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(img.width));
-        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(img.height));
-        if (!img.palette.empty()) {
-            QPDFObjectHandle indexed = QPDFObjectHandle::newArray();
-            indexed.appendItem(QPDFObjectHandle::newName("/Indexed"));
-            indexed.appendItem(QPDFObjectHandle::newName("/DeviceRGB"));
-            indexed.appendItem(
-                QPDFObjectHandle::newInteger(static_cast<long long>(img.palette.size() / 3) - 1));
-            indexed.appendItem(
-                QPDFObjectHandle::newString(std::string(img.palette.begin(), img.palette.end())));
-            dict.replaceKey("/ColorSpace", indexed);
-        } else {
-            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
-                                               img.colours == 3 ? "/DeviceRGB" : "/DeviceGray"));
-        }
-        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(img.bitsPerComponent));
-        if (img.invert) dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0]"));
-        QPDFObjectHandle filter = QPDFObjectHandle::newNull(), parms = QPDFObjectHandle::newNull();
-        if (img.filter == pdfimage::PdfImage::Filter::CCITTG4) {
-            filter = QPDFObjectHandle::newName("/CCITTFaxDecode");
-            parms = QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(img.width) +
-                                            " /Rows " + std::to_string(img.height) + " >>");
-        } else {  // level 0 (no compression) still writes a zlib stream, of stored blocks
-            filter = QPDFObjectHandle::newName("/FlateDecode");
-            if (img.predictor != 1)
-                parms = QPDFObjectHandle::parse("<< /Predictor " + std::to_string(img.predictor) +
-                                                " /Colors " + std::to_string(img.colours) +
-                                                " /BitsPerComponent " +
-                                                std::to_string(img.bitsPerComponent) +
-                                                " /Columns " + std::to_string(img.width) + " >>");
-        }
-        QPDFObjectHandle stream = d->pdf->newStream();
-        stream.replaceDict(dict);
-        stream.replaceStreamData(std::make_shared<SpoolSlice>(d->spool, offset, size), filter,
-                                 parms);
-        QPDFObjectHandle image = d->pdf->makeIndirectObject(stream);
 
         QPDFObjectHandle resources = d->page.getKey("/Resources");
         if (!resources.isDictionary()) {
@@ -293,11 +306,17 @@ int PdfLibrary::AddImageFromFile(const std::filesystem::path& path, int /*colour
             resources.replaceKey("/XObject", xobjects);
         }
         const int number = ++d->imageCount;
-        std::string name = "/Im" + std::to_string(number);
-        while (xobjects.hasKey(name)) name += "x";
-        xobjects.replaceKey(name, image);
-        d->image = image;
-        d->imageName = name;
+        std::vector<Document::Piece> shown;
+        for (pdfimage::PdfImage& img : picture.pieces) {
+            std::string name = "/Im" + std::to_string(number);
+            if (!shown.empty()) name += "_" + std::to_string(shown.size());
+            while (xobjects.hasKey(name)) name += "x";
+            xobjects.replaceKey(name, MakeImageObject(*d, img));
+            shown.push_back(Document::Piece{name, img.x, img.y, img.width, img.height});
+        }
+        d->image = std::move(shown);
+        d->imageWidth = picture.width;
+        d->imageHeight = picture.height;
         return number;
     });
 }
@@ -322,7 +341,7 @@ int PdfLibrary::DrawImage(double left, double top, double right, double bottom, 
         Document* d = Current();
         double pw = 0, ph = 0;
         if (!d || !d->PageSizePoints(pw, ph)) return Fail("no page");
-        if (!d->image.isInitialized()) return Fail("no image to draw");
+        if (d->image.empty()) return Fail("no image to draw");
         if (o1 != 0 || o2 != 0 || o3 != 0) return Fail("unsupported drawing options");
         if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
             !std::isfinite(bottom))
@@ -336,8 +355,16 @@ int PdfLibrary::DrawImage(double left, double top, double right, double bottom, 
         const double x = std::min(x0, x1), y = std::min(y0, y1), w = std::fabs(x1 - x0),
                      h = std::fabs(y1 - y0);
         if (w <= 0 || h <= 0) return Fail("empty rectangle");
-        const std::string ops = "q " + Num(w) + " 0 0 " + Num(h) + " " + Num(x) + " " + Num(y) +
-                                " cm " + d->imageName + " Do Q\n";
+        // Each piece in its part of the rectangle; their edges meet where the picture's pixels
+        // meet (pieces that meet also overlap, so the rounding of their numbers leaves no gap).
+        std::string ops;
+        const double sx = w / d->imageWidth, sy = h / d->imageHeight;
+        for (const Document::Piece& p : d->image) {
+            const double px0 = x + sx * p.x, px1 = x + sx * (p.x + p.width);
+            const double py1 = y + h - sy * p.y, py0 = y + h - sy * (p.y + p.height);
+            ops += "q " + Num(px1 - px0) + " 0 0 " + Num(py1 - py0) + " " + Num(px0) + " " +
+                   Num(py0) + " cm " + p.name + " Do Q\n";
+        }
         QPDFPageObjectHelper(d->page).addPageContents(
             QPDFObjectHandle::newStream(d->pdf.get(), ops), false);
         return 1;

@@ -191,6 +191,30 @@ void WriteZeroRows(uint8_t first, size_t zeros, size_t rows, bool last, std::vec
     for (uint8_t b : {0x00, 0x00, 0xFF, 0xFF}) out.push_back(b);
 }
 
+// A stretch coded byte by byte and by runs of one byte, by zlib as a raw deflate stream: a piece
+// that is not the last ends as zlib's sync flush ends it, with a block that is not final and an
+// empty stored block.
+void LiteralsPiece(const uint8_t* in, size_t n, bool last, Piece& piece) {
+    z_stream z{};
+    // Memory level 9: the longest blocks zlib makes, whose codes cost least for steady noise.
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 9, Z_RLE) != Z_OK) return;
+    const size_t bound = deflateBound(&z, static_cast<uLong>(n)) + 16;
+    piece.data.reset(new (std::nothrow) uint8_t[bound]);
+    if (piece.data) {
+        z.next_in = const_cast<uint8_t*>(in);
+        z.avail_in = static_cast<uInt>(n);
+        z.next_out = piece.data.get();
+        z.avail_out = static_cast<uInt>(bound);
+        const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (z.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK)) {
+            piece.size = static_cast<size_t>(z.total_out);
+            piece.adler = libdeflate_adler32(1, in, n);
+            piece.ok = true;
+        }
+    }
+    deflateEnd(&z);
+}
+
 // The rows of a zero-row span, checked to be such rows.
 bool ZeroRowsPiece(const uint8_t* in, size_t n, size_t stride, bool last, Piece& piece) {
     for (size_t at = 0; at < n; at += stride)
@@ -221,25 +245,28 @@ bool ZlibCompressSpans(const uint8_t* data, size_t size, const std::vector<Span>
     }
     const std::vector<Span> whole = {Span{0, size, 0}};
     const std::vector<Span>& list = spans.empty() ? whole : spans;
-    size_t at = 0, searched = 0;
+    size_t at = 0, searched = 0, literals = 0;
     for (const Span& s : list) {
         if (s.begin != at || s.end < s.begin || s.end > size || s.end - s.begin > kMaxPiece)
             return false;
         if (s.stride != 0 && (s.end == s.begin || (s.end - s.begin) % s.stride != 0)) return false;
         searched += s.stride == 0;
+        literals += s.stride == 0 && s.literals && level > 0;
         at = s.end;
     }
     if (at != size) return false;
 
     std::atomic<size_t> next{0};
     auto work = [&] {
-        Compressor c(searched ? libdeflate_alloc_compressor(level) : nullptr);
+        Compressor c(searched > literals ? libdeflate_alloc_compressor(level) : nullptr);
         for (size_t i; (i = next++) < count;) {
             const Span& s = list[i];
             try {
                 if (s.stride != 0)
                     ZeroRowsPiece(data + s.begin, s.end - s.begin, s.stride, i + 1 == count,
                                   pieces[i]);
+                else if (s.literals && level > 0)
+                    LiteralsPiece(data + s.begin, s.end - s.begin, i + 1 == count, pieces[i]);
                 else if (c)
                     DeflatePiece(c.get(), data + s.begin, s.end - s.begin, i + 1 == count,
                                  pieces[i]);

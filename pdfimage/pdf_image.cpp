@@ -3,10 +3,12 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "imaging/image.h"
 #include "imaging/imaging_engine.h"
+#include "imaging/page_layout.h"
 #include "imaging/palette.h"
 #include "imaging/tiff_stream.h"
 #include "pdfimage/row_filter.h"
@@ -17,14 +19,13 @@ namespace pdfimage {
 namespace {
 
 using imaging::Image;
-using imaging::Palette;
 using imaging::PixelFormat;
 
-// The TIFF's own strip, when PDF can read it as it is.
-bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
-    TiffLayout l;
-    std::string ignored;
-    if (!ReadTiffLayout(file, l, ignored)) return false;
+// Pieces of one picture in a TIFF: at most this many.
+constexpr size_t kMostPieces = 4096;
+
+// The TIFF image's own strip, when PDF can read it as it is.
+bool TryPassThrough(const std::vector<uint8_t>& file, const TiffLayout& l, PdfImage& out) {
     if (l.tiled || l.strips != 1 || l.orientation != ORIENTATION_TOPLEFT || l.extraSamples != 0)
         return false;
     if (!imaging::SizeAllowed(PixelFormat::Rgb24, l.width, l.height)) return false;
@@ -61,41 +62,11 @@ bool TryPassThrough(const std::vector<uint8_t>& file, PdfImage& out) {
     } else {
         return false;
     }
-    if (!ReadTiffRawStrip0(file, img.data, ignored)) return false;
+    std::string ignored;
+    if (!ReadTiffRawStrip0(file, l, img.data, ignored)) return false;
     if (img.filter == PdfImage::Filter::CCITTG4 && l.fillOrder == FILLORDER_LSB2MSB)
         for (uint8_t& b : img.data) b = imaging::ReverseBits(b);
     out = std::move(img);
-    return true;
-}
-
-// The rows of an RGB image as indices into its colours, filtered and compressed, when it has at
-// most 256 colours; false leaves it to be stored as RGB. The indices are kept at the end of the
-// workspace, clear of the filtered rows written from its start (a third as long as RGB's).
-bool TryIndexed(int width, int height, const RowSource& rgbRow, int level, int threads,
-                std::vector<uint8_t>& workspace, PdfImage& img) {
-    const size_t w = static_cast<size_t>(width), pixels = w * static_cast<size_t>(height);
-    try {
-        const size_t rgbTotal = (3 * w + 1) * static_cast<size_t>(height);
-        if (workspace.size() < rgbTotal) workspace.resize(rgbTotal);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    uint8_t* const indices = workspace.data() + workspace.size() - pixels;
-    Palette palette;
-    if (!imaging::IndexRgbRows(width, height, rgbRow, threads, indices, palette)) return false;
-    const int bits = palette.bits;
-    auto row = [&](int y, uint8_t* scratch) -> const uint8_t* {
-        const uint8_t* at = indices + w * static_cast<size_t>(y);
-        if (bits == 8) return at;
-        imaging::PackIndexRow(at, width, bits, scratch);
-        return scratch;
-    };
-    if (!CompressPngRows(height, (w * static_cast<size_t>(bits) + 7) / 8, 1, row, level, threads,
-                         workspace, img.data))
-        return false;
-    img.colours = 1;
-    img.bitsPerComponent = bits;
-    img.palette = std::move(palette.rgb);
     return true;
 }
 
@@ -119,16 +90,75 @@ unsigned HighestIndex(const uint8_t* data, size_t size, int bits) {
     return high;
 }
 
-}  // namespace
+// Rows of a page as R G B bytes (B G R when `bgr`), where they lie.
+using PageRows = std::function<const uint8_t*(int y)>;
 
-// An uncompressed one-strip TIFF of 8-bit samples or of palette indices (the engine's colour
-// page): its rows are used where they lie in the file, without decoding them into a second
-// buffer.
-bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads,
-                 std::vector<uint8_t>& workspace, PdfImage& out) {
-    TiffLayout l;
-    std::string ignored;
-    if (!ReadTiffLayout(file, l, ignored)) return false;
+// The page laid out in pieces, each compressed from the page's rows.
+bool LayOutPicture(int width, int height, const PageRows& page, bool bgr, int level, int threads,
+                   std::vector<uint8_t>& workspace, PdfPicture& out) {
+    imaging::PageLayout layout;
+    if (!imaging::LayOutPage(
+            width, height, [&](int y, uint8_t*) { return page(y); }, bgr, threads, layout)) {
+        layout.pieces.assign(1, imaging::PagePiece());  // as exact, in RGB
+        layout.pieces[0].width = width;
+        layout.pieces[0].height = height;
+    }
+    PdfPicture picture;
+    picture.width = static_cast<uint32_t>(width);
+    picture.height = static_cast<uint32_t>(height);
+    for (const imaging::PagePiece& p : layout.pieces) {
+        PdfImage img;
+        img.x = static_cast<uint32_t>(p.x);
+        img.y = static_cast<uint32_t>(p.y);
+        img.width = static_cast<uint32_t>(p.width);
+        img.height = static_cast<uint32_t>(p.height);
+        img.filter = PdfImage::Filter::Flate;
+        img.predictor = 15;
+        bool ok;
+        if (p.indexed) {
+            const int bits = p.palette.bits;
+            img.colours = 1;
+            img.bitsPerComponent = bits;
+            img.palette = p.palette.rgb;
+            // The row drawn over the band above, in this piece's numbering.
+            std::vector<uint8_t> first(p.overlapAbove ? static_cast<size_t>(p.width) : 0);
+            if (p.overlapAbove) imaging::PieceIndexRow(layout, p, 0, first.data());
+            ok = CompressPngRows(
+                p.height, (static_cast<size_t>(p.width) * static_cast<size_t>(bits) + 7) / 8, 1,
+                [&](int r, uint8_t* scratch) -> const uint8_t* {
+                    const uint8_t* at = r == 0 && p.overlapAbove
+                                            ? first.data()
+                                            : imaging::PieceIndexRow(layout, p, r, nullptr);
+                    if (bits == 8) return at;
+                    imaging::PackIndexRow(at, p.width, bits, scratch);
+                    return scratch;
+                },
+                level, threads, workspace, img.data);
+        } else {
+            img.colours = 3;
+            img.bitsPerComponent = 8;
+            ok = CompressPngRows(
+                p.height, static_cast<size_t>(p.width) * 3, 3,
+                [&](int r, uint8_t* scratch) -> const uint8_t* {
+                    const uint8_t* row = page(p.y + r);
+                    if (!bgr && p.x == 0 && p.width == width) return row;
+                    imaging::PieceRgbRow(row, bgr, p, scratch);
+                    return scratch;
+                },
+                level, threads, workspace, img.data);
+        }
+        if (!ok) return false;
+        picture.pieces.push_back(std::move(img));
+    }
+    out = std::move(picture);
+    return true;
+}
+
+// An uncompressed one-strip TIFF image of 8-bit samples or of palette indices: its rows are used
+// where they lie in the file, without decoding them into a second buffer. An RGB image not
+// described as having more than 256 colours is laid out when `layOut` asks for it.
+bool TryRawStrip(const std::vector<uint8_t>& file, const TiffLayout& l, bool layOut, int level,
+                 int threads, std::vector<uint8_t>& workspace, PdfPicture& out) {
     if (l.compression != COMPRESSION_NONE || l.tiled || l.strips != 1 ||
         l.orientation != ORIENTATION_TOPLEFT || l.extraSamples != 0 ||
         l.planar != PLANARCONFIG_CONTIG)
@@ -142,9 +172,13 @@ bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads,
                           l.bitsPerSample == 8);
     if (!(rgb || grey || indexed) || !imaging::SizeAllowed(PixelFormat::Rgb24, l.width, l.height))
         return false;
-    uint64_t at = 0, size = 0;
     const uint64_t rowBytes = (uint64_t{l.width} * l.samplesPerPixel * l.bitsPerSample + 7) / 8;
-    if (!TiffStrip0Location(file, at, size, ignored) || size < rowBytes * l.height) return false;
+    if (l.stripSize < rowBytes * l.height) return false;
+    const uint8_t* base = file.data() + l.stripOffset;
+    auto page = [&](int y) -> const uint8_t* { return base + rowBytes * static_cast<uint64_t>(y); };
+    if (rgb && layOut && !l.manyColours)
+        return LayOutPicture(static_cast<int>(l.width), static_cast<int>(l.height), page, false,
+                             level, threads, workspace, out);
     PdfImage img;
     img.width = l.width;
     img.height = l.height;
@@ -152,83 +186,116 @@ bool TryRawStrip(const std::vector<uint8_t>& file, int level, int threads,
     img.bitsPerComponent = l.bitsPerSample;
     img.filter = PdfImage::Filter::Flate;
     img.predictor = 15;
-    const uint8_t* base = file.data() + at;
-    auto row = [&](int y, uint8_t*) -> const uint8_t* {
-        return base + rowBytes * static_cast<uint64_t>(y);
-    };
     if (indexed) {
-        // The palette up to the highest entry used: no bytes for colours the page lacks.
+        // The palette up to the highest entry used: no bytes for colours the image lacks.
         const size_t used =
             HighestIndex(base, static_cast<size_t>(rowBytes * l.height), l.bitsPerSample) +
             size_t{1};
         img.palette.assign(l.palette.begin(), l.palette.begin() + 3 * used);
     }
-    if (rgb && !l.manyColours &&
-        TryIndexed(static_cast<int>(l.width), static_cast<int>(l.height), row, level, threads,
-                   workspace, img)) {
-        out = std::move(img);
-        return true;
-    }
-    if (!CompressPngRows(static_cast<int>(l.height), static_cast<size_t>(rowBytes),
-                         l.samplesPerPixel, row, level, threads, workspace, img.data))
+    if (!CompressPngRows(
+            static_cast<int>(l.height), static_cast<size_t>(rowBytes), l.samplesPerPixel,
+            [&](int y, uint8_t*) { return page(y); }, level, threads, workspace, img.data))
         return false;
-    out = std::move(img);
+    out = PdfPicture();
+    out.width = img.width;
+    out.height = img.height;
+    out.pieces.push_back(std::move(img));
     return true;
 }
 
-bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads,
-                  std::vector<uint8_t>& workspace, PdfImage& out, std::string& error) {
-    if (imaging::LooksLikeTiff(file.data(), file.size()) &&
-        (TryPassThrough(file, out) || TryRawStrip(file, level, threads, workspace, out)))
-        return true;
+// The pieces of a page, each in its place; the picture is as large as they reach.
+bool MakePieces(const std::vector<uint8_t>& file, const std::vector<TiffLayout>& layouts, int level,
+                int threads, std::vector<uint8_t>& workspace, PdfPicture& out, std::string& error) {
+    PdfPicture picture;
+    int64_t width = 0, height = 0;
+    for (const TiffLayout& l : layouts) {
+        PdfPicture one;
+        PdfImage img;
+        if (TryPassThrough(file, l, img)) {
+            one.pieces.push_back(std::move(img));
+        } else if (!TryRawStrip(file, l, false, level, threads, workspace, one)) {
+            error = "a piece of the TIFF cannot be embedded";
+            return false;
+        }
+        PdfImage& piece = one.pieces[0];
+        width = std::max(width, l.x + l.width);
+        height = std::max(height, l.y + l.height);
+        if (!imaging::SizeAllowed(PixelFormat::Rgb24, width, height)) {
+            error = "TIFF pieces reach too far";
+            return false;
+        }
+        piece.x = static_cast<uint32_t>(l.x);
+        piece.y = static_cast<uint32_t>(l.y);
+        picture.pieces.push_back(std::move(piece));
+    }
+    picture.width = static_cast<uint32_t>(width);
+    picture.height = static_cast<uint32_t>(height);
+    out = std::move(picture);
+    return true;
+}
+
+}  // namespace
+
+bool MakePdfPicture(std::vector<uint8_t>& file, int level, int threads,
+                    std::vector<uint8_t>& workspace, PdfPicture& out, std::string& error) {
+    if (imaging::LooksLikeTiff(file.data(), file.size())) {
+        std::vector<TiffLayout> layouts;
+        std::string why;
+        const bool all = ReadTiffLayouts(file, kMostPieces + 1, layouts, why);
+        const bool pieces =
+            layouts.size() > 1 && std::all_of(layouts.begin(), layouts.end(),
+                                              [](const TiffLayout& l) { return l.positioned; });
+        if (pieces) {
+            if (!all || layouts.size() > kMostPieces) {
+                error = "TIFF pieces unreadable: " + (why.empty() ? "too many" : why);
+                return false;
+            }
+            return MakePieces(file, layouts, level, threads, workspace, out, error);
+        }
+        if (!layouts.empty()) {
+            PdfImage img;
+            if (TryPassThrough(file, layouts[0], img)) {
+                out = PdfPicture();
+                out.width = img.width;
+                out.height = img.height;
+                out.pieces.push_back(std::move(img));
+                return true;
+            }
+            if (TryRawStrip(file, layouts[0], true, level, threads, workspace, out)) return true;
+        }
+    }
 
     Image image;
     if (!imaging::DecodeImage(file, image, error)) return false;
+    if (image.format == PixelFormat::Rgb24 || image.format == PixelFormat::Bgr24) {
+        if (LayOutPicture(
+                image.width, image.height, [&](int y) { return image.Row(y); },
+                image.format == PixelFormat::Bgr24, level, threads, workspace, out))
+            return true;
+        error = "compression failed";
+        return false;
+    }
     PdfImage img;
     img.width = static_cast<uint32_t>(image.width);
     img.height = static_cast<uint32_t>(image.height);
     img.filter = PdfImage::Filter::Flate;
     img.predictor = 15;
-    RowSource row;
-    size_t rowBytes;
-    int bpp;
-    switch (image.format) {
-        case PixelFormat::Gray1:
-            img.bitsPerComponent = 1;
-            img.colours = 1;
-            img.invert = true;  // our 1 is black
-            rowBytes = static_cast<size_t>(imaging::RowBytes(image.format, image.width));
-            bpp = 1;
-            row = [&](int y, uint8_t*) -> const uint8_t* { return image.Row(y); };
-            break;
-        case PixelFormat::Gray8:
-            img.bitsPerComponent = 8;
-            img.colours = 1;
-            rowBytes = static_cast<size_t>(image.width);
-            bpp = 1;
-            row = [&](int y, uint8_t*) -> const uint8_t* { return image.Row(y); };
-            break;
-        default:
-            img.bitsPerComponent = 8;
-            img.colours = 3;
-            rowBytes = static_cast<size_t>(image.width) * 3;
-            bpp = 3;
-            row = [&](int y, uint8_t* o) -> const uint8_t* {
-                if (image.format == PixelFormat::Rgb24) return image.Row(y);
-                imaging::RowToRgb(image, y, o);
-                return o;
-            };
-            if (TryIndexed(image.width, image.height, row, level, threads, workspace, img)) {
-                out = std::move(img);
-                return true;
-            }
-            break;
-    }
-    if (!CompressPngRows(image.height, rowBytes, bpp, row, level, threads, workspace, img.data)) {
+    img.colours = 1;
+    const bool bits = image.format == PixelFormat::Gray1;
+    img.bitsPerComponent = bits ? 1 : 8;
+    img.invert = bits;  // our 1 is black
+    if (!CompressPngRows(
+            image.height, static_cast<size_t>(imaging::RowBytes(image.format, image.width)), 1,
+            [&](int y, uint8_t*) -> const uint8_t* { return image.Row(y); }, level, threads,
+            workspace, img.data)) {
         error = "compression failed";
         return false;
     }
-    out = std::move(img);
+    out = PdfPicture();
+    out.width = img.width;
+    out.height = img.height;
+    out.pieces.push_back(std::move(img));
     return true;
 }
 

@@ -1,5 +1,5 @@
-// An image file turned into the parts of a PDF image XObject: its dictionary entries and its
-// (still encoded) stream data.
+// An image file turned into the parts of PDF image XObjects: their dictionary entries and their
+// (still encoded) stream data, and where each lies in the picture the file shows.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@ namespace pdfimage {
 
 struct PdfImage {
     uint32_t width = 0, height = 0;
+    uint32_t x = 0, y = 0;  // where its top left pixel lies in the picture
     int bitsPerComponent = 8;
     int colours = 3;      // 3: DeviceRGB, 1: DeviceGray or an index into `palette`
     bool invert = false;  // /Decode [1 0]: stored 0 means white
@@ -20,16 +21,24 @@ struct PdfImage {
     std::vector<uint8_t> data;
 };
 
+// What an image file shows: one image, or the pieces of a page (imaging/page_layout.h), each
+// drawn over those before it, that together make a picture of width x height pixels.
+struct PdfPicture {
+    uint32_t width = 0, height = 0;
+    std::vector<PdfImage> pieces;
+};
+
 // Reads an image file held in memory. A one-strip TIFF whose compression PDF can read (CCITT G4,
 // Deflate with or without predictor 2) is passed through as it is; any other image (other TIFFs,
 // uncompressed TIFFs, bitmaps) is compressed once with PNG row filters, on up to `threads`
 // threads; an uncompressed one-strip TIFF is read where it lies, anything else is decoded first.
-// A colour image of at most 256 colours is stored as indices into them, exactly; a palette TIFF
-// of 8-bit colours (the engine's page of few colours) keeps its indices, with the palette up to
-// the highest entry used, and an RGB TIFF described as having more than 256 colours is not
-// searched for them.
+// A TIFF whose images all carry a place (XPosition, YPosition) is the pieces of one picture, each
+// embedded as above and set in its place: the engine's colour page. An RGB image that is not
+// described as having more than 256 colours is laid out as the engine lays out a page, so that
+// its bands of few colours are stored as indices, exactly. A palette TIFF of 8-bit colours keeps
+// its indices, with the palette up to the highest entry used.
 // `workspace` holds the filtered rows (see CompressPngRows). `file` may be taken.
-bool MakePdfImage(std::vector<uint8_t>& file, int level, int threads,
-                  std::vector<uint8_t>& workspace, PdfImage& image, std::string& error);
+bool MakePdfPicture(std::vector<uint8_t>& file, int level, int threads,
+                    std::vector<uint8_t>& workspace, PdfPicture& picture, std::string& error);
 
 }  // namespace pdfimage

@@ -80,35 +80,44 @@ Residuals CountResiduals(const uint8_t* filtered, size_t n) {
     return r;
 }
 
-// What compressing a piece costs, in tenths of the time deflate takes for a byte of a zero run,
+// What a row is to the compressor: searched, coded byte by byte (noise), or part of a long run of
+// rows equal to the row above (written without a search).
+enum class RowKind : uint8_t { Searched, Noise, Run };
+
+// What compressing a row costs, in tenths of the time deflate takes for a byte of a zero run,
 // measured with libdeflate 1.14 on printed pages: a varied byte costs far more at the text
 // level (6) than one level lower, where its search gives up sooner. A piece that is not the
-// last is also inflated once more to find its last block.
-struct PieceCosts {
-    uint64_t plain, busy, walkPlain, walkBusy;
+// last is also inflated once more to find its last block (`walk`). Noise coded byte by byte by
+// zlib costs about five times a zero run's byte, the same for every byte, and zlib ends its
+// pieces itself.
+struct RowCost {
+    uint64_t deflate = 0, walk = 0;
 };
-PieceCosts CostsAt(int level) {
-    return level >= 6 ? PieceCosts{10, 260, 5, 20} : PieceCosts{10, 40, 2, 9};
+RowCost CostOf(RowKind kind, uint32_t busy, size_t stride, int level) {
+    if (kind == RowKind::Run) return {};
+    if (kind == RowKind::Noise) return {50 * stride, 0};
+    return level >= 6
+               ? RowCost{10 * stride + 260 * uint64_t{busy}, 5 * stride + 20 * uint64_t{busy}}
+               : RowCost{10 * stride + 40 * uint64_t{busy}, 2 * stride + 9 * uint64_t{busy}};
 }
 
 // Cuts between rows that give each of `pieces` pieces about the same work.
-std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, const std::vector<bool>& inRun,
+std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, const std::vector<RowKind>& kind,
                                size_t stride, int pieces, int level) {
     std::vector<size_t> cuts;
     if (pieces < 2) return cuts;
-    const PieceCosts c = CostsAt(level);
     uint64_t deflate = 0, walk = 0;
     for (size_t y = 0; y < busy.size(); ++y) {
-        if (inRun[y]) continue;
-        deflate += c.plain * stride + c.busy * busy[y];
-        walk += c.walkPlain * stride + c.walkBusy * busy[y];
+        const RowCost c = CostOf(kind[y], busy[y], stride, level);
+        deflate += c.deflate;
+        walk += c.walk;
     }
     const uint64_t k = static_cast<uint64_t>(pieces);
     const uint64_t target = (deflate + walk * (k - 1) / k) / k;
     uint64_t acc = 0;
     for (size_t y = 0; y + 1 < busy.size() && cuts.size() + 1 < k; ++y) {
-        if (inRun[y]) continue;
-        acc += (c.plain + c.walkPlain) * stride + (c.busy + c.walkBusy) * uint64_t{busy[y]};
+        const RowCost c = CostOf(kind[y], busy[y], stride, level);
+        acc += c.deflate + c.walk;
         if (acc >= target) {
             cuts.push_back(stride * (y + 1));
             acc = 0;
@@ -119,6 +128,9 @@ std::vector<size_t> ChooseCuts(const std::vector<uint32_t>& busy, const std::vec
 
 // Rows equal to the row above, this many or more in a row, are not worth a search.
 constexpr int kLongRun = 16;
+// Noisy rows, this many or more in a row, are coded byte by byte; fewer are searched with the
+// rows around them.
+constexpr int kNoiseRun = 32;
 
 }  // namespace
 
@@ -179,9 +191,11 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
     threads = std::max(1, std::min(threads, height / 16));
 
     std::vector<uint32_t> busy;
+    std::vector<RowKind> kind;
     try {
         if (workspace.size() < total) workspace.resize(total);
         busy.resize(static_cast<size_t>(height));
+        kind.assign(static_cast<size_t>(height), RowKind::Searched);
     } catch (const std::bad_alloc&) {
         std::vector<uint8_t>().swap(workspace);
         return false;
@@ -189,7 +203,6 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
     uint8_t* const filtered = workspace.data();
     const size_t bpp = static_cast<size_t>(bytesPerPixel);
     std::atomic<bool> ok{true};
-    std::atomic<uint64_t> noisyBytes{0};
     imaging::ForEachBand(height, threads, [&](int first, int last) {
         std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[3 * rowBytes]);
         if (!scratch) {
@@ -198,7 +211,6 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
         }
         uint8_t* spare[2] = {scratch.get(), scratch.get() + rowBytes};
         uint8_t* const paeth = scratch.get() + 2 * rowBytes;
-        uint64_t noisy = 0;
         const uint8_t* prev;
         if (first == 0) {
             std::memset(spare[1], 0, rowBytes);
@@ -240,42 +252,51 @@ bool CompressPngRows(int height, size_t rowBytes, int bytesPerPixel, const RowSo
                 } else {
                     o[0] = usePaeth ? 4 : 3;
                     if (usePaeth) std::memcpy(o + 1, paeth, rowBytes);
-                    if (r.small * size_t{2} > rowBytes) noisy += rowBytes;
+                    // Mostly small residuals: a photograph's noise.
+                    if (r.small * size_t{2} > rowBytes)
+                        kind[static_cast<size_t>(y)] = RowKind::Noise;
                 }
             }
             prev = cur;
         }
-        noisyBytes += noisy;
     });
     if (!ok) return false;
 
-    // Photographs (a quarter of the page or more) go to the fastest level: their filtered noise
-    // has few matches to find, and a slower search buys about 2% of size for twice the time.
-    if (level > 1 && noisyBytes * 4 > total) level = 1;
-
-    // Long runs of rows equal to the row above are written without a search; the rest is shared
-    // between the threads in pieces of about the same work.
-    std::vector<bool> inRun;
+    // Long runs of rows equal to the row above are written without a search, long runs of noisy
+    // rows (photographs) byte by byte, which is faster and smaller (about 4%) than the fastest
+    // search, and the rest is searched. The work is shared between the threads in pieces of about
+    // the same work.
     std::vector<Span> spans;
     try {
-        inRun.assign(static_cast<size_t>(height), false);
-        for (int y = 0; y < height;) {
-            int end = y;
-            while (end < height && filtered[stride * static_cast<size_t>(end)] == 2) ++end;
-            if (end - y >= kLongRun) std::fill(inRun.begin() + y, inRun.begin() + end, true);
-            y = std::max(end, y + 1);
-        }
-        const std::vector<size_t> cuts = ChooseCuts(busy, inRun, stride, threads, level);
+        // Stretches of rows that `is` holds for: those of `minimum` rows or more become `as`,
+        // shorter ones `shorter` (or stay as they are, when null).
+        auto mark = [&](auto is, int minimum, RowKind as, const RowKind* shorter) {
+            for (int y = 0; y < height;) {
+                int end = y;
+                while (end < height && is(static_cast<size_t>(end))) ++end;
+                if (end - y >= minimum)
+                    std::fill(kind.begin() + y, kind.begin() + end, as);
+                else if (shorter)
+                    std::fill(kind.begin() + y, kind.begin() + end, *shorter);
+                y = std::max(end, y + 1);
+            }
+        };
+        const RowKind searched = RowKind::Searched;
+        mark([&](size_t y) { return kind[y] == RowKind::Noise; }, kNoiseRun, RowKind::Noise,
+             &searched);
+        mark([&](size_t y) { return filtered[stride * y] == 2; }, kLongRun, RowKind::Run, nullptr);
+        const std::vector<size_t> cuts = ChooseCuts(busy, kind, stride, threads, level);
         auto cut = cuts.begin();
         for (int y = 0; y < height;) {
             while (cut != cuts.end() && *cut <= stride * static_cast<size_t>(y)) ++cut;
-            const bool run = inRun[static_cast<size_t>(y)];
+            const RowKind k = kind[static_cast<size_t>(y)];
             int end = y + 1;
-            while (end < height && inRun[static_cast<size_t>(end)] == run &&
-                   (run || cut == cuts.end() || *cut != stride * static_cast<size_t>(end)))
+            while (end < height && kind[static_cast<size_t>(end)] == k &&
+                   (k == RowKind::Run || cut == cuts.end() ||
+                    *cut != stride * static_cast<size_t>(end)))
                 ++end;
             spans.push_back(Span{stride * static_cast<size_t>(y), stride * static_cast<size_t>(end),
-                                 run ? stride : 0});
+                                 k == RowKind::Run ? stride : 0, k == RowKind::Noise});
             y = end;
         }
     } catch (const std::bad_alloc&) {

@@ -1,4 +1,4 @@
-// What the PDF writer reads of a TIFF page image to embed its data without decoding it: the
+// What the PDF writer reads of a TIFF page image to embed its data without decoding it: each
 // image's layout and where its first strip lies.
 #pragma once
 
@@ -19,16 +19,23 @@ struct TiffLayout {
     // A palette image's colours as RGB triples, 2^bitsPerSample of them; empty when the TIFF has
     // none or its 16-bit entries are not 8-bit values (each byte twice), which PDF cannot carry.
     std::vector<uint8_t> palette;
+    // Where strip 0 lies in the file (checked to be inside it); size 0 when it does not.
+    uint64_t stripOffset = 0, stripSize = 0;
+    // XPosition and YPosition, as pixels (their value times the resolution, or 1 without one).
+    bool positioned = false;
+    int64_t x = 0, y = 0;
 };
 
+// The layout of the file's first image.
 bool ReadTiffLayout(const std::vector<uint8_t>& file, TiffLayout& layout, std::string& error);
 
-// Where strip 0 lies in the file (checked to be inside it).
-bool TiffStrip0Location(const std::vector<uint8_t>& file, uint64_t& offset, uint64_t& size,
-                        std::string& error);
+// The layouts of the file's images (directories), at most `most` of them. False when one cannot
+// be read; `layouts` then holds those before it.
+bool ReadTiffLayouts(const std::vector<uint8_t>& file, size_t most,
+                     std::vector<TiffLayout>& layouts, std::string& error);
 
 // The raw (still compressed) bytes of strip 0.
-bool ReadTiffRawStrip0(const std::vector<uint8_t>& file, std::vector<uint8_t>& out,
-                       std::string& error);
+bool ReadTiffRawStrip0(const std::vector<uint8_t>& file, const TiffLayout& layout,
+                       std::vector<uint8_t>& out, std::string& error);
 
 }  // namespace pdfimage

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Whole print jobs under Wine, driver client to saved PDF, beside the native page benchmark
 # (pdf_bench) on the same pages in the same run: 20 Letter pages at 300 dpi in colour at 300 dpi,
-# black and white, and colour at 75 dpi; then Pellacor's peak memory in a 100-page colour job
-# beside a 20-page one. A benchmark that prints its figures, not a test.
+# black and white, and colour at 75 dpi; what a page costs the job itself (pages of 16 x 16 pixels);
+# then Pellacor's peak memory in a 100-page colour job beside a 20-page one. A benchmark that prints
+# its figures, not a test.
 # Usage: tests/bench/jobs.sh [PAGEDIR] [RUNS]   (PAGEDIR made by shared/bench/make-pages.sh if absent;
 #        both programs are built in release trees of their own, build/h3-bench and build/win-bench)
 set -euo pipefail
@@ -33,7 +34,7 @@ wine_job() {
   local mode=$1 copies=$2 out args=() files=() c f
   rm -rf "$work/in"; mkdir "$work/in"
   for ((c = 1; c <= copies; c++)); do
-    for f in "$pages"/bmp/p*.bmp; do ln "$f" "$work/in/c${c}-$(basename "$f")"; files+=("$(winpath "$work/in/c${c}-$(basename "$f")")"); done
+    for f in "${jobpages:-$pages}"/bmp/p*.bmp; do ln "$f" "$work/in/c${c}-$(basename "$f")"; files+=("$(winpath "$work/in/c${c}-$(basename "$f")")"); done
   done
   case $mode in
     colour300) out=$work/colour300.pdf; setting SilentMode Yes; setting SilentPrintInColor Yes ;;
@@ -79,6 +80,23 @@ for mode in colour300 bw300 colour75 colour300-dialog; do
   echo "$mode $native $wine" |
     awk '{printf "%-16s %10s %13s %13s %10s %13s %13s %7.2f\n", $1, $2, $3, $4, $5, $6, $7, $5 / $2}'
 done
+
+# What a page costs the job itself (pipe, dialog, files) beside the page's imaging: 20 pages of
+# 16 x 16 pixels, whose imaging costs next to nothing.
+mkdir -p "$work/tiny/bmp"
+python3 - "$work/tiny/bmp" <<'PY'
+import struct, sys
+w = h = 16; row = (w * 3 + 3) // 4 * 4; data = b"\xff" * (row * h)
+head = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 11811, 11811, 0, 0)
+for i in range(1, 21):
+    open("%s/p%02d.bmp" % (sys.argv[1], i), "wb").write(head + data)
+PY
+: > "$work/native"; : > "$work/wine"
+for ((r = 0; r < runs; r++)); do
+  "$bench" colour300 "$work/native.pdf" "$work"/tiny/bmp/p*.bmp | awk -F'\t' '{printf "%.2f\n", 1000 * $3 / $2}' >> "$work/native"
+  jobpages=$work/tiny wine_job colour300 1 | head -1 | awk '{printf "%.2f\n", 1000 * $4 / $2}' >> "$work/wine"
+done
+echo "## a page of 16 x 16 pixels, median of $runs: native pdf_bench $(median_by 1 < "$work/native") ms, whole job under Wine $(median_by 1 < "$work/wine") ms"
 
 echo "## Pellacor's memory after a colour job at 300 dpi (kB)"
 for copies in 1 5; do

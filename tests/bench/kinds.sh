@@ -2,7 +2,8 @@
 # Page imaging by kind of page (make-kinds.py): for each kind and for the whole set, our pages per
 # second and bytes beside img2pdf and tiffcp + tiff2pdf -z (colour 300 dpi) and ImageMagick's
 # -scale 25% (colour 75 dpi), all from the same run; black and white is ours alone. Each figure is
-# the median of RUNS runs; the spread (slowest over fastest run) shows the machine's noise.
+# the median of RUNS runs, the tools taken in turns so that each run of each sees the same load;
+# the spread (slowest over fastest run) shows the machine's noise.
 # Usage: tests/bench/kinds.sh [KINDDIR] [RUNS] [KIND...]   (KINDDIR made when it has no pages)
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
@@ -23,24 +24,24 @@ sed -e 's/rights="none" pattern="PDF"/rights="read|write" pattern="PDF"/' \
     -e 's/name="disk" value="[^"]*"/name="disk" value="16GiB"/' "$W/policy.orig" > $POL
 trap 'cp "$W/policy.orig" '"$POL"'; rm -rf "$W"' EXIT
 
-# TOOL OUT CMD...: "median_wall spread peak_rss_kB bytes", wall times from RUNS runs
-measure() {
-  local out=$1; shift; local walls=() rss=0 e m
-  for ((r = 0; r < runs; r++)); do
-    rm -f "$out"
-    /usr/bin/time -f '%e %M' -o "$W/t" "$@" > /dev/null 2>> "$W/err"
-    read -r e m < <(tail -1 "$W/t"); walls+=("$e"); [ "$m" -gt "$rss" ] && rss=$m
-  done
-  printf '%s\n' "${walls[@]}" | sort -g | awk -v rss="$rss" -v bytes="$(stat -c %s "$out")" \
-    '{w[NR] = $1} END {m = w[int((NR + 1) / 2)]; printf "%s %.2f %s %s\n", m, w[NR] / (w[1] > 0 ? w[1] : 1), rss, bytes}'
+# TOOL OUT CMD...: one run, appending "TOOL wall_s rss_kB bytes" to $W/runs
+once() {
+  local tool=$1 out=$2 e m; shift 2
+  rm -f "$out"
+  /usr/bin/time -f '%e %M' -o "$W/t" "$@" > /dev/null 2>> "$W/err"
+  read -r e m < <(tail -1 "$W/t")
+  echo "$tool $e $m $(stat -c %s "$out")" >> "$W/runs"
 }
 
 printf '# pages/s and bytes/page per tool (spread = slowest/fastest of %d runs); ratios ours/anchor\n' "$runs"
 printf '%-11s %-7s %5s %8s %6s %10s %6s %9s\n' kind dpi pages pages/s spread bytes/page rss_MB anchor
-report() {  # KIND LABEL PAGES MEASUREMENT
-  read -r wall spread rss bytes <<< "$4"
+report() {  # KIND TOOL PAGES [anchor]: the median run of TOOL from $W/runs
+  local wall spread rss bytes
+  read -r wall spread rss bytes < <(awk -v t="$2" '$1 == t' "$W/runs" | sort -k2 -g |
+    awk '{w[NR] = $2; if ($3 > rss) rss = $3; bytes = $4}
+         END {printf "%s %.2f %s %s\n", w[int((NR + 1) / 2)], w[NR] / (w[1] > 0 ? w[1] : 1), rss, bytes}')
   printf '%-11s %-7s %5d %8.2f %6.2f %10d %6d %9s\n' "$1" "$2" "$3" "$(echo "$3 / $wall" | bc -l)" \
-    "$spread" $(( bytes / $3 )) $(( rss / 1024 )) "${5:-}"
+    "$spread" $(( bytes / $3 )) $(( rss / 1024 )) "${4:-}"
   echo "$1 $2 $3 $wall $bytes" >> "$W/figures"
 }
 run_kind() {  # NAME DIRS...
@@ -48,12 +49,21 @@ run_kind() {  # NAME DIRS...
   local bmps=() tifs=()
   for d in "$@"; do bmps+=("$d"/bmp/p*.bmp); tifs+=("$d"/tif24/p*.tif); done
   local n=${#bmps[@]}
-  report "$name" ours300 "$n" "$(measure "$W/o.pdf" "$bench" colour300 "$W/o.pdf" "${bmps[@]}")"
-  report "$name" img2pdf "$n" "$(measure "$W/a.pdf" img2pdf --pagesize Letter -o "$W/a.pdf" "${tifs[@]}")" anchor
-  report "$name" tiff2pdf "$n" "$(measure "$W/b.pdf" sh -c 'o=$1; shift; tiffcp "$@" "$o.tif" && tiff2pdf -z -o "$o" "$o.tif"; rm -f "$o.tif"' sh "$W/b.pdf" "${tifs[@]}")" anchor
-  report "$name" ours75 "$n" "$(measure "$W/s.pdf" "$bench" colour75 "$W/s.pdf" "${bmps[@]}")"
-  report "$name" im75 "$n" "$(measure "$W/c.pdf" /usr/bin/convert "${bmps[@]}" -scale 25% -units PixelsPerInch -density 75 -compress Zip "$W/c.pdf")" anchor
-  report "$name" oursbw "$n" "$(measure "$W/g.pdf" "$bench" bw300 "$W/g.pdf" "${bmps[@]}")"
+  : > "$W/runs"
+  for ((r = 0; r < runs; r++)); do
+    once ours300 "$W/o.pdf" "$bench" colour300 "$W/o.pdf" "${bmps[@]}"
+    once img2pdf "$W/a.pdf" img2pdf --pagesize Letter -o "$W/a.pdf" "${tifs[@]}"
+    once tiff2pdf "$W/b.pdf" sh -c 'o=$1; shift; tiffcp "$@" "$o.tif" && tiff2pdf -z -o "$o" "$o.tif"; rm -f "$o.tif"' sh "$W/b.pdf" "${tifs[@]}"
+    once ours75 "$W/s.pdf" "$bench" colour75 "$W/s.pdf" "${bmps[@]}"
+    once im75 "$W/c.pdf" /usr/bin/convert "${bmps[@]}" -scale 25% -units PixelsPerInch -density 75 -compress Zip "$W/c.pdf"
+    once oursbw "$W/g.pdf" "$bench" bw300 "$W/g.pdf" "${bmps[@]}"
+  done
+  report "$name" ours300 "$n"
+  report "$name" img2pdf "$n" anchor
+  report "$name" tiff2pdf "$n" anchor
+  report "$name" ours75 "$n"
+  report "$name" im75 "$n" anchor
+  report "$name" oursbw "$n"
 }
 dirs=()
 for k in "${kinds[@]}"; do run_kind "$k" "$pages/$k"; dirs+=("$pages/$k"); done

@@ -66,6 +66,73 @@ TEST(Engine, ColourPagesOfFewColoursAreSavedAsIndicesAtTheFewestBits) {
     }
 }
 
+// A page of more colours than a palette holds is saved as pieces, each a directory of the TIFF
+// with its place: put back there, with the resolution recorded or without one, they give the page.
+TEST(Engine, ColourPagesOfManyColoursAreSavedAsPiecesInTheirPlaces) {
+    testimg::TempDir dir;
+    const int W = 900, H = 400;
+    // Shades of blue above shades of red (over 256 colours, fewer in each half), and a
+    // photograph of noise in the lower half.
+    auto page = [](int x, int y) {
+        if (x >= 200 && x < 700 && y >= 250 && y < 350) {
+            const uint32_t n = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+            return Rgb{uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+        }
+        return y < 200 ? Rgb{0, 0, uint8_t(x / 5)} : Rgb{uint8_t(x / 5), 0, 0};
+    };
+    BmpLayout s{24, W, H, false, false, 40, {}};
+    testimg::WriteFile(dir.path / "page.bmp", testimg::MakeBmp(s, nullptr, page));
+    for (short dpi : {300, 0}) {
+        SCOPED_TRACE(testing::Message() << "resolution " << dpi);
+        CLead lead;
+        ASSERT_EQ(lead.LoadImageFile((dir.path / "page.bmp").wstring(), 0, 0, 1), 0);
+        if (dpi) {
+            lead.SetXResolution(dpi);
+            lead.SetYResolution(dpi);
+        }
+        const fs::path tif = dir.path / "page.tif";
+        lead.SaveImageFile(tif.wstring(), 6, 24, 0, 0);
+        const std::vector<uint8_t> file = testimg::ReadFile(tif);
+        std::vector<pdfimage::TiffLayout> pieces;
+        std::string error;
+        ASSERT_TRUE(pdfimage::ReadTiffLayouts(file, 100, pieces, error)) << error;
+        ASSERT_GE(pieces.size(), 3u) << "two bands and the photograph";
+        std::vector<Rgb> picture(size_t(W) * H, Rgb{1, 2, 3});
+        for (const pdfimage::TiffLayout& l : pieces) {
+            ASSERT_TRUE(l.positioned);
+            ASSERT_LE(l.x + l.width, W);
+            ASSERT_LE(l.y + l.height, H);
+            const bool indexed = !l.palette.empty();
+            EXPECT_EQ(l.manyColours, !indexed);
+            const size_t rowBytes = (size_t(l.width) * l.bitsPerSample * l.samplesPerPixel + 7) / 8;
+            ASSERT_EQ(l.stripSize, rowBytes * l.height);
+            const uint8_t* strip = file.data() + l.stripOffset;
+            for (uint32_t y = 0; y < l.height; ++y)
+                for (uint32_t x = 0; x < l.width; ++x) {
+                    const uint8_t* row = strip + rowBytes * y;
+                    Rgb c;
+                    if (indexed) {
+                        const int bits = l.bitsPerSample;
+                        const int i =
+                            row[x * bits / 8] >> (8 - bits - x * bits % 8) & ((1 << bits) - 1);
+                        c = Rgb{l.palette[3 * i], l.palette[3 * i + 1], l.palette[3 * i + 2]};
+                    } else {
+                        c = Rgb{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+                    }
+                    picture[size_t(l.y + y) * W + l.x + x] = c;
+                }
+        }
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) wrong += !(picture[size_t(y) * W + x] == page(x, y));
+        EXPECT_EQ(wrong, 0);
+        // Read as a page file, the TIFF is its first piece.
+        Image first;
+        ASSERT_TRUE(imaging::ReadTiff(file, first, error)) << error;
+        EXPECT_EQ(first.xResolution, dpi);
+    }
+}
+
 TEST(Engine, ThinLinesSurviveBlackAndWhiteAt75Dpi) {
     testimg::TempDir dir;
     // A white 300 dpi page of 40 x 40 with a one-pixel black vertical line at x = 9.

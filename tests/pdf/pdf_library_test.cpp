@@ -105,6 +105,28 @@ std::vector<std::string> FirstImageRow(const fs::path& pdf) {
     return v;
 }
 
+// The images that page 1 draws, in the order drawn: their names and the rectangles (in points)
+// they fill, read from its content with qpdf.
+struct Drawn {
+    std::string name;
+    double x, y, w, h;
+};
+std::vector<Drawn> DrawnImages(const fs::path& pdf, const std::string& password = "") {
+    QPDF q;
+    q.processFile(pdf.string().c_str(), password.c_str());
+    std::string content;
+    for (QPDFObjectHandle& c : QPDFPageDocumentHelper(q).getAllPages().at(0).getPageContents()) {
+        std::shared_ptr<Buffer> b = c.getStreamData();
+        content.append(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+    }
+    std::vector<Drawn> drawn;
+    const std::regex op(R"(q (\S+) 0 0 (\S+) (\S+) (\S+) cm (/\S+) Do Q)");
+    for (std::sregex_iterator m(content.begin(), content.end(), op), end; m != end; ++m)
+        drawn.push_back(Drawn{(*m)[5], std::stod((*m)[3]), std::stod((*m)[4]), std::stod((*m)[1]),
+                              std::stod((*m)[2])});
+    return drawn;
+}
+
 // A crop of page 1 rendered at 300 dpi by pdftoppm, as RGB.
 std::vector<uint8_t> Render(const fs::path& pdf, const fs::path& dir, int x, int y, int w, int h) {
     const fs::path base = dir / "render";
@@ -195,11 +217,12 @@ struct ImageCase {
     const char* what;
     std::function<void(const fs::path&)> make;  // writes the image file
     int width, height;
-    const char* colour;  // pdfimages: rgb or gray
+    const char* colour;  // pdfimages, of the first image: rgb, gray or index
     const char* bpc;
     const char* enc;  // pdfimages: image (Flate) or ccitt
     bool passedThrough;
     std::function<Rgb(int, int)> expect;
+    bool pieces = false;  // several images, each a band of the picture's rows
 };
 
 // A one-strip 1-bit TIFF of `ink` (true: black).
@@ -257,7 +280,9 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
         };
     };
     const ImageCase cases[] = {
-        {"engine colour page", engineSave(24, Blocks), W, H, "rgb", "8", "image", false, Blocks},
+        // Over a thousand colours, but few in each band of rows: bands of indices.
+        {"engine colour page", engineSave(24, Blocks), W, H, "index", "8", "image", false, Blocks,
+         true},
         {"engine black and white page", engineSave(1, bw), W, H, "gray", "1", "ccitt", true, bw},
         {"G4 min-is-black, bits least significant first",
          [&](const fs::path& p) {
@@ -320,7 +345,10 @@ TEST(PdfLibrary, ImagesArePassedThroughOrCompressedOnceAndRenderAsTheirSource) {
         const std::vector<std::string> row = FirstImageRow(out);
         ASSERT_GE(row.size(), 9u);
         EXPECT_EQ(row[3], std::to_string(c.width));
-        EXPECT_EQ(row[4], std::to_string(c.height));
+        if (c.pieces)
+            EXPECT_GT(DrawnImages(out).size(), 1u);
+        else
+            EXPECT_EQ(row[4], std::to_string(c.height));
         EXPECT_EQ(row[5], c.colour);
         EXPECT_EQ(row[7], c.bpc);
         EXPECT_EQ(row[8], c.enc);
@@ -389,6 +417,18 @@ Rgb KindPhoto(int x, int y) {
 Rgb KindMixed(int x, int y) {
     return y < 100 ? KindPhoto(x, y) : KindText(x, y);
 }
+// A photograph of sensor noise whose rows have over 256 colours each, beside text.
+Rgb KindPhotoBesideText(int x, int y) {
+    if (x < 10 || x >= 270 || y < 60 || y >= 180) return KindText(x, y);
+    const uint32_t n = Noise(x, y);
+    return Rgb{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16)};
+}
+// 300 colours, at most 200 in each band of rows: shades of blue, white paper, shades of red.
+Rgb KindTwoBands(int x, int y) {
+    if (y < 100) return Rgb{0, 0, uint8_t(100 + x / 3)};
+    if (y < 120) return Rgb{255, 255, 255};
+    return Rgb{uint8_t(50 + x * 2 / 3), 0, 0};
+}
 Rgb KindGreyScan(int x, int y) {
     const Rgb t = TextOn(x, y, {215, 215, 215});
     const uint8_t v = uint8_t(std::clamp(int(t.r) + int(Noise(x, y) % 41) - 20, 0, 255));
@@ -405,72 +445,109 @@ Rgb KindTwelveColours(int x, int y) {
     return testimg::Pattern((x / 8 + y / 8) % 12, 1);
 }
 
-// The RGB triples of the first image's /Indexed colour space, read with qpdf.
-std::string PaletteOf(const fs::path& pdf, const std::string& password) {
+// The RGB triples of the /Indexed colour space of page 1's image `name`, read with qpdf.
+std::string PaletteOf(const fs::path& pdf, const std::string& name, const std::string& password) {
     QPDF q;
     q.processFile(pdf.string().c_str(), password.c_str());
-    QPDFObjectHandle images = QPDFPageDocumentHelper(q)
-                                  .getAllPages()
-                                  .at(0)
-                                  .getAttribute("/Resources", false)
-                                  .getKey("/XObject");
-    for (const std::string& key : images.getKeys()) {
-        QPDFObjectHandle cs = images.getKey(key).getDict().getKey("/ColorSpace");
-        if (cs.isArray() && cs.getArrayNItems() == 4) return cs.getArrayItem(3).getStringValue();
-    }
+    QPDFObjectHandle cs = QPDFPageDocumentHelper(q)
+                              .getAllPages()
+                              .at(0)
+                              .getAttribute("/Resources", false)
+                              .getKey("/XObject")
+                              .getKey(name)
+                              .getDict()
+                              .getKey("/ColorSpace");
+    if (cs.isArray() && cs.getArrayNItems() == 4) return cs.getArrayItem(3).getStringValue();
     return {};
 }
 
-// The first image of page 1 as pdfimages extracts it, as RGB: a PPM, or for 1 bit a PBM of the
-// indices as they are stored, looked up here in the image's palette.
+// The picture of w x h pixels that page 1 draws, as RGB: each image as pdfimages extracts it (a
+// PPM, or for 1 bit a PBM of the indices as they are stored, looked up here in the image's
+// palette), put in the place where the page draws it within the rectangle that all of them fill,
+// in the order drawn. Empty when an image cannot be read or lies off the picture.
 std::vector<uint8_t> Extract(const fs::path& pdf, const fs::path& dir, int w, int h,
                              const std::string& password = "") {
     const fs::path base = dir / "extracted";
-    fs::remove(base.string() + "-000.ppm");
-    fs::remove(base.string() + "-000.pbm");
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("extracted-", 0) == 0) fs::remove(e.path());
     Shell("pdfimages -f 1 -l 1 -upw '" + password + "' " + Q(pdf) + " " + Q(base));
-    const std::string size = std::to_string(w) + " " + std::to_string(h) + "\n";
     auto body = [](const std::vector<uint8_t>& file, const std::string& header, size_t bytes) {
         if (file.size() != header.size() + bytes ||
             !std::equal(header.begin(), header.end(), file.begin()))
             return std::vector<uint8_t>{};
         return std::vector<uint8_t>(file.begin() + ptrdiff_t(header.size()), file.end());
     };
-    if (fs::exists(base.string() + "-000.ppm"))
-        return body(testimg::ReadFile(base.string() + "-000.ppm"), "P6\n" + size + "255\n",
-                    size_t(w) * h * 3);
-    const size_t rowBytes = (size_t(w) + 7) / 8;
-    const std::vector<uint8_t> bits =
-        body(testimg::ReadFile(base.string() + "-000.pbm"), "P4\n" + size, rowBytes * h);
-    const std::string palette = PaletteOf(pdf, password);
-    if (bits.empty() || palette.size() != 6) return {};
-    std::vector<uint8_t> rgb;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int index = bits[rowBytes * y + x / 8] >> (7 - x % 8) & 1;
-            rgb.insert(rgb.end(), palette.begin() + 3 * index, palette.begin() + 3 * index + 3);
+    std::vector<uint8_t> picture(size_t(w) * h * 3);
+    const std::vector<Drawn> drawn = DrawnImages(pdf, password);
+    if (drawn.empty()) return {};
+    double left = drawn[0].x, bottom = drawn[0].y, right = left, top = bottom;
+    for (const Drawn& d : drawn) {
+        left = std::min(left, d.x);
+        bottom = std::min(bottom, d.y);
+        right = std::max(right, d.x + d.w);
+        top = std::max(top, d.y + d.h);
+    }
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        // Points to pixels, from the picture's top left corner.
+        const Drawn& d = drawn[i];
+        const double sx = w / (right - left), sy = h / (top - bottom);
+        const int px = int(std::lround((d.x - left) * sx));
+        const int py = int(std::lround((top - d.y - d.h) * sy));
+        const int pw = int(std::lround(d.w * sx)), ph = int(std::lround(d.h * sy));
+        if (px < 0 || py < 0 || pw <= 0 || ph <= 0 || px + pw > w || py + ph > h) return {};
+        char file[32];
+        std::snprintf(file, sizeof file, "-%03d", int(i));
+        const std::string size = std::to_string(pw) + " " + std::to_string(ph) + "\n";
+        std::vector<uint8_t> rgb;
+        if (fs::exists(base.string() + file + ".ppm")) {
+            rgb = body(testimg::ReadFile(base.string() + file + ".ppm"), "P6\n" + size + "255\n",
+                       size_t(pw) * ph * 3);
+        } else {
+            const size_t rowBytes = (size_t(pw) + 7) / 8;
+            const std::vector<uint8_t> bits = body(testimg::ReadFile(base.string() + file + ".pbm"),
+                                                   "P4\n" + size, rowBytes * ph);
+            const std::string palette = PaletteOf(pdf, d.name, password);
+            if (bits.empty() || palette.size() != 6) return {};
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x) {
+                    const int index = bits[rowBytes * y + x / 8] >> (7 - x % 8) & 1;
+                    rgb.insert(rgb.end(), palette.begin() + 3 * index,
+                               palette.begin() + 3 * index + 3);
+                }
         }
-    return rgb;
+        if (rgb.size() != size_t(pw) * ph * 3) return {};
+        for (int y = 0; y < ph; ++y)
+            std::copy(rgb.begin() + ptrdiff_t(size_t(y) * pw * 3),
+                      rgb.begin() + ptrdiff_t(size_t(y + 1) * pw * 3),
+                      picture.begin() + ptrdiff_t((size_t(py + y) * w + px) * 3));
+    }
+    return picture;
 }
 
-TEST(PdfLibrary, ColourPagesOfAtMost256ColoursAreIndexedAndEveryPixelKeepsItsColour) {
+TEST(PdfLibrary, ColourPagesAreIndexedWhereTheirColoursAllowAndEveryPixelKeepsItsColour) {
     testimg::TempDir dir;
     const int W = 300, H = 240;
     const struct Kind {
         const char* what;
         Rgb (*colour)(int, int);
-        bool viaEngine;  // the engine's temporary TIFF, or the bitmap itself
-        const char* pdfimagesColour;
+        bool viaEngine;               // the engine's temporary TIFF, or the bitmap itself
+        const char* pdfimagesColour;  // of the first image
         const char* bpc;
+        size_t images;  // that the page draws
     } kinds[] = {
-        {"typeset text", KindText, true, "index", "8"},
-        {"screenshot", KindScreenshot, true, "index", "8"},
-        {"photograph", KindPhoto, true, "rgb", "8"},
-        {"photograph and text", KindMixed, true, "rgb", "8"},
-        {"grey scan", KindGreyScan, true, "index", "8"},
-        {"almost blank", KindBlank, true, "index", "1"},
-        {"three colours", KindThreeColours, false, "index", "2"},
-        {"twelve colours", KindTwelveColours, true, "index", "4"},
+        {"typeset text", KindText, true, "index", "8", 1},
+        {"screenshot", KindScreenshot, true, "index", "8", 1},
+        {"photograph", KindPhoto, true, "rgb", "8", 1},
+        // Rows of the photograph as a band of RGB, the text below as indices.
+        {"photograph above text", KindMixed, true, "rgb", "8", 2},
+        // The page as indices, the photograph's rectangle as RGB over them.
+        {"photograph beside text", KindPhotoBesideText, true, "index", "8", 2},
+        {"photograph beside text, bitmap", KindPhotoBesideText, false, "index", "8", 2},
+        {"two bands of colours", KindTwoBands, true, "index", "8", 2},
+        {"grey scan", KindGreyScan, true, "index", "8", 1},
+        {"almost blank", KindBlank, true, "index", "1", 1},
+        {"three colours", KindThreeColours, false, "index", "2", 1},
+        {"twelve colours", KindTwelveColours, true, "index", "4", 1},
     };
     auto saved = [&](const Kind& k) {
         return dir.path / ("kind" + std::to_string(&k - kinds) + ".pdf");
@@ -499,8 +576,10 @@ TEST(PdfLibrary, ColourPagesOfAtMost256ColoursAreIndexedAndEveryPixelKeepsItsCol
         ASSERT_GE(row.size(), 9u);
         EXPECT_EQ(row[5], k.pdfimagesColour);
         EXPECT_EQ(row[7], k.bpc);
+        EXPECT_EQ(DrawnImages(out).size(), k.images);
         const std::vector<uint8_t> got = Extract(out, dir.path, W, H);
-        ASSERT_EQ(got.size(), size_t(W) * H * 3) << "pdfimages gave no " << W << "x" << H << " PPM";
+        ASSERT_EQ(got.size(), size_t(W) * H * 3)
+            << "pdfimages gave no " << W << "x" << H << " picture";
         const std::vector<uint8_t> rendered =
             Render(out, dir.path, (2550 - W) / 2, (3300 - H) / 2, W, H);
         ASSERT_EQ(rendered.size(), got.size());

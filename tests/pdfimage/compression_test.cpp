@@ -89,9 +89,10 @@ TEST(Deflate, PiecesCompressedApartJoinIntoOneStream) {
         << "cuts must lie inside";
 }
 
-TEST(Deflate, RowsOfZerosWrittenWithoutASearchJoinTheSearchedPieces) {
+TEST(Deflate, RowsOfZerosAndBytesCodedAloneJoinTheSearchedPieces) {
     // Widths around deflate's longest copy (258), rows of one byte, and a first byte that is zero
-    // itself; the rows stand first, between searched pieces, last, or alone.
+    // itself; the rows stand first, between searched pieces or pieces coded byte by byte, last, or
+    // alone.
     const std::vector<uint8_t> mixed = Mixed(300000, 3);
     for (size_t stride : {1, 2, 3, 4, 5, 259, 260, 261, 262, 263, 517, 7651, 40000}) {
         for (uint8_t first : {2, 0}) {
@@ -100,12 +101,14 @@ TEST(Deflate, RowsOfZerosWrittenWithoutASearchJoinTheSearchedPieces) {
             for (size_t at = 0; at < rows.size(); at += stride) rows[at] = first;
             const struct {
                 const char* what;
-                std::vector<int> layout;  // 0: rows, 1: searched
+                std::vector<int> layout;  // 0: rows, 1: searched, 2: coded byte by byte
             } layouts[] = {{"rows alone", {0}},
                            {"first", {0, 1}},
                            {"between", {1, 0, 1, 0, 1}},
                            {"last", {1, 0}},
-                           {"twice", {0, 0}}};
+                           {"twice", {0, 0}},
+                           {"beside bytes coded alone", {2, 0, 1, 2, 2, 0}},
+                           {"bytes coded alone last", {0, 1, 2}}};
             for (const auto& l : layouts) {
                 SCOPED_TRACE(l.what);
                 std::vector<uint8_t> data;
@@ -113,7 +116,7 @@ TEST(Deflate, RowsOfZerosWrittenWithoutASearchJoinTheSearchedPieces) {
                 for (int part : l.layout) {
                     const std::vector<uint8_t>& add = part == 0 ? rows : mixed;
                     spans.push_back(
-                        {data.size(), data.size() + add.size(), part == 0 ? stride : 0});
+                        {data.size(), data.size() + add.size(), part == 0 ? stride : 0, part == 2});
                     data.insert(data.end(), add.begin(), add.end());
                 }
                 std::vector<uint8_t> z;

@@ -10,8 +10,9 @@ work=${2:-/tmp/pellacor-fuzz}
 mkdir -p "$work"
 CXX=${CXX:-clang++-14}
 flags=(-std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root")
-lib=(image.cpp bmp_reader.cpp tiff_stream.cpp tiff_reader.cpp tiff_writer.cpp file_io.cpp imaging_engine.cpp)
-pdfimage=(deflate.cpp row_filter.cpp tiff_strips.cpp pdf_image.cpp)
+lib=(image.cpp bmp_reader.cpp tiff_stream.cpp tiff_reader.cpp tiff_writer.cpp file_io.cpp imaging_engine.cpp
+     palette.cpp page_layout.cpp parallel.cpp)
+pdfimage=(deflate.cpp deflate_blocks.cpp row_filter.cpp tiff_strips.cpp pdf_image.cpp)
 $CXX "${flags[@]}" "$here/bmp_fuzz.cpp" "${lib[@]/#/$root/imaging/}" -ltiff -ldeflate -lz -o "$work/bmp_fuzz"
 $CXX "${flags[@]}" "$here/tiff_fuzz.cpp" "${lib[@]/#/$root/imaging/}" "${pdfimage[@]/#/$root/pdfimage/}" \
   -ltiff -ldeflate -lz -o "$work/tiff_fuzz"

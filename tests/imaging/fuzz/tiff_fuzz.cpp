@@ -14,12 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     imaging::Image image;
     std::string error;
     imaging::ReadTiff(file, image, error);
-    pdfimage::TiffLayout layout;
-    if (pdfimage::ReadTiffLayout(file, layout, error) &&
-        static_cast<uint64_t>(layout.width) * layout.height <= (uint64_t{1} << 22)) {
-        pdfimage::PdfImage pdfImage;
+    // Small images only (each piece of a page too), so that a run tries many files.
+    std::vector<pdfimage::TiffLayout> layouts;
+    pdfimage::ReadTiffLayouts(file, 64, layouts, error);
+    bool small = !layouts.empty() && layouts.size() < 64;
+    for (const pdfimage::TiffLayout& l : layouts)
+        small = small && static_cast<uint64_t>(l.width) * l.height <= (uint64_t{1} << 22) &&
+                l.x + l.y < (int64_t{1} << 16);
+    if (small) {
+        pdfimage::PdfPicture picture;
         std::vector<uint8_t> workspace;
-        pdfimage::MakePdfImage(file, 1, 1, workspace, pdfImage, error);
+        pdfimage::MakePdfPicture(file, 1, 1, workspace, picture, error);
     }
     return 0;
 }
