@@ -272,6 +272,9 @@ void CPellacorDlg::StoreLastChoices() {
 void CPellacorDlg::ShowProgress(const std::wstring& text) {
     HWND progress = GetDlgItem(IDC_PROGRESS_TEXT);
     ::SetWindowTextW(progress, text.c_str());
+    // A silent job's dialog is never on screen: nothing to repaint, and under Wine every call
+    // below is a round trip to the server for each page.
+    if (!::IsWindowVisible(m_hWnd)) return;
     ::ShowWindow(progress, SW_HIDE);
     ::ShowWindow(progress, SW_SHOW);
     // The message loop does not run until the page is done.
