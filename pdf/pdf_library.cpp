@@ -16,6 +16,7 @@
 #include "imaging/file_io.h"
 #include "imaging/parallel.h"
 #include "pdf/page_sizes.h"
+#include "pdf/system_random.h"
 #include "pdfimage/pdf_image.h"
 
 namespace pdflib {
@@ -140,7 +141,9 @@ bool PageSizeInUnits(Document* d, double& w, double& h) {
 
 }  // namespace
 
-PdfLibrary::PdfLibrary() : threads_(imaging::PageThreads()) {}
+PdfLibrary::PdfLibrary() : threads_(imaging::PageThreads()) {
+    UseSystemRandom();
+}
 
 PdfLibrary::~PdfLibrary() = default;
 
