@@ -33,6 +33,12 @@ JobList::iterator FindReady(JobList& jobs, int32_t jobId, const JobSource& sourc
     return entry;
 }
 
+// A PDF saved to disk succeeded as well, though FinishDocument answers 1 only for e-mail: the
+// reply to the end tells a driver a saved document from a failed one.
+int32_t EndReply(const CPellacorDlg& dialog, BOOL mailed) {
+    return mailed || dialog.delivered() ? 1 : 0;
+}
+
 void DestroyDialogWindow(CPellacorDlg& dialog) {
     if (::IsWindow(dialog.m_hWnd)) dialog.DestroyWindow();
 }
@@ -122,12 +128,16 @@ int32_t EndDocument(CMainFrame& frame, const PipePacket& packet, const JobSource
     // Off the list before the end runs: a repeated end finds no job.
     QueuedJob job = std::move(*entry);
     jobs.erase(entry);
-    // A PDF saved to disk succeeded as well, though FinishDocument answers 1 only for e-mail:
-    // the reply then tells a driver a saved document from a failed one.
-    const BOOL mailed = job.dialog->FinishDocument();
-    const int32_t result = mailed || job.dialog->delivered() ? 1 : 0;
-    DestroyDialogWindow(*job.dialog);
-    return result;
+    CPellacorDlg& dialog = *job.dialog;
+    // The sender has its answer as soon as the document is saved: freeing the document and
+    // destroying the window take tens of milliseconds it need not wait for. Nothing of the sender
+    // (its packet, its source) is touched after the reply.
+    dialog.SetFinishedHandler([&dialog](BOOL mailed) {
+        if (::InSendMessage()) ::ReplyMessage(EndReply(dialog, mailed));
+    });
+    const int32_t reply = EndReply(dialog, dialog.FinishDocument());
+    DestroyDialogWindow(dialog);
+    return reply;
 }
 
 }  // namespace

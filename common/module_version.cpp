@@ -27,10 +27,14 @@ CModuleVersion::CModuleVersion()
 
 CModuleVersion::~CModuleVersion() = default;
 
-BOOL CModuleVersion::ReadVersionInfo(const wchar_t* path) {
+void CModuleVersion::Clear() {
     translation = {kDefaultLanguage, kDefaultCharset};
     static_cast<VS_FIXEDFILEINFO&>(*this) = VS_FIXEDFILEINFO{};
     versionData.reset();
+}
+
+BOOL CModuleVersion::ReadVersionInfo(const wchar_t* path) {
+    Clear();
     if (path == nullptr) return FALSE;
 
     std::wstring file = PathForVersionCalls(path);
@@ -42,7 +46,23 @@ BOOL CModuleVersion::ReadVersionInfo(const wchar_t* path) {
         versionData.reset();
         return FALSE;
     }
+    return TakeVersionData();
+}
 
+BOOL CModuleVersion::ReadOwnVersionInfo() {
+    Clear();
+    HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+    HGLOBAL loaded = found != nullptr ? ::LoadResource(nullptr, found) : nullptr;
+    const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
+    const DWORD size = found != nullptr ? ::SizeofResource(nullptr, found) : 0;
+    if (data == nullptr || size == 0) return FALSE;
+    // A copy, as GetFileVersionInfo makes: the version calls may write into the block they read.
+    versionData.reset(new BYTE[size * 2]());
+    std::memcpy(versionData.get(), data, size);
+    return TakeVersionData();
+}
+
+BOOL CModuleVersion::TakeVersionData() {
     void* fixed = nullptr;
     UINT fixedSize = 0;
     if (!::VerQueryValueW(versionData.get(), L"\\", &fixed, &fixedSize) || fixed == nullptr ||

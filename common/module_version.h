@@ -16,6 +16,9 @@ public:
     // Reads the version resource of `path` (may be null). TRUE only when the fixed record carries
     // the version signature; the strings stay readable whenever the resource itself was read.
     BOOL ReadVersionInfo(const wchar_t* path);
+    // The same for the running program, from its resources in memory: no file is opened, which
+    // under Wine saves a few milliseconds.
+    BOOL ReadOwnVersionInfo();
 
     // The string `key` of "\StringFileInfo\<language><code page>\", empty when missing.
     std::wstring GetStringValue(const wchar_t* key) const;
@@ -28,4 +31,9 @@ public:
         WORD language;
         WORD charset;
     } translation;
+
+private:
+    void Clear();
+    // Reads the fixed record and the translation from versionData.
+    BOOL TakeVersionData();
 };

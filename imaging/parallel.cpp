@@ -1,9 +1,10 @@
 #include "imaging/parallel.h"
 
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <vector>
+
+#include "imaging/monitor.h"
 
 namespace imaging {
 namespace {
@@ -18,17 +19,17 @@ public:
         Grow(threads - 1);
         const int helpers = std::min(threads - 1, static_cast<int>(workers_.size()));
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            Monitor::Hold hold(monitor_);
             job_ = &job;
             active_ = helpers;
             pending_ = helpers;
             ++generation_;
         }
-        wake_.notify_all();
+        monitor_.WakeAll();
         job(0);
         for (int i = helpers + 1; i < threads; ++i) job(i);  // no thread for these
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return pending_ == 0; });
+        Monitor::Hold hold(monitor_);
+        hold.WaitDone([this] { return pending_ == 0; });
         job_ = nullptr;
         return true;
     }
@@ -50,22 +51,24 @@ private:
         for (;;) {
             const std::function<void(int)>* job = nullptr;
             {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return generation_ != seen; });
+                Monitor::Hold hold(monitor_);
+                hold.WaitWake([&] { return generation_ != seen; });
                 seen = generation_;
                 if (index > active_) continue;
                 job = job_;
             }
             (*job)(index);
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (--pending_ == 0) done_.notify_one();
+            bool last = false;
+            {
+                Monitor::Hold hold(monitor_);
+                last = --pending_ == 0;
+            }
+            if (last) monitor_.WakeDone();
         }
     }
 
     std::mutex call_;  // one call at a time
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
+    Monitor monitor_;
     std::vector<std::thread> workers_;
     uint64_t generation_ = 0;
     const std::function<void(int)>* job_ = nullptr;

@@ -19,7 +19,7 @@ CAboutDlg::~CAboutDlg() = default;
 BOOL CAboutDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CModuleVersion version;
-    if (version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str())) {
+    if (version.ReadOwnVersionInfo()) {
         HWND line = GetDlgItem(IDC_ABOUT_VERSION);
         wchar_t text[256] = L"";
         ::GetWindowTextW(line, text, 256);
@@ -52,7 +52,7 @@ void CAboutDlg::OnFrequentlyAskedQuestions() {
 
 void CAboutDlg::FollowWebLink(std::wstring (*address)(const std::wstring& version)) {
     CModuleVersion version;
-    if (!version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str())) return;
+    if (!version.ReadOwnVersionInfo()) return;
     std::wstring url = address(version.GetStringValue(L"ProductVersion"));
     // The owner may hold the top-most place, which would keep the browser behind it.
     HWND owner = ::GetWindow(m_hWnd, GW_OWNER);

@@ -88,6 +88,7 @@ CPellacorDlg::~CPellacorDlg() {
     // A job ended by deletion leaves nothing behind; whoever deletes it no longer waits for its
     // answer.
     onAnswered_ = nullptr;
+    onFinished_ = nullptr;
     job_.life.End(JobEnding::kProgramEnding);
     job_.Release();
     // A window still alive would call into a dead object.
@@ -301,7 +302,7 @@ void CPellacorDlg::CentreInWorkArea() {
 
 void CPellacorDlg::ShowVersion() {
     CModuleVersion version;
-    if (!version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str())) return;
+    if (!version.ReadOwnVersionInfo()) return;
     std::wstring label = fw::WindowText(GetDlgItem(IDC_VERSION));
     ::SetDlgItemTextW(m_hWnd, IDC_VERSION,
                       (label + version.GetStringValue(L"ProductVersion")).c_str());

@@ -63,6 +63,12 @@ public:
     // saved to disk, or nothing was saved (an error, a cancel before the save, no page at all).
     // Either way the job has ended and its window is closed.
     BOOL FinishDocument();
+    // Called by FinishDocument, with what it will return, once a saved job's end is settled and
+    // its window is off the screen, before the document's release and the window's destruction,
+    // which nobody needs to wait for.
+    void SetFinishedHandler(std::function<void(BOOL mailed)> handler) {
+        onFinished_ = std::move(handler);
+    }
     // Whether the job saved its PDF to its file or handed it to e-mail: the driver's
     // end-of-document reply says so, a saved file included.
     bool delivered() const { return job_.life.ending() == JobEnding::kDelivered; }
@@ -127,7 +133,10 @@ private:
     // handed over.
     BOOL Deliver(bool& delivered);
     void StoreLastChoices();
-    void ShowProgress(const std::wstring& text);
+    // Sets the progress text; a visible dialog shows it at once, or for kThrottled (a page's
+    // number) once a tenth of a second has passed since the last repaint.
+    enum class Repaint { kNow, kThrottled };
+    void ShowProgress(const std::wstring& text, Repaint repaint = Repaint::kNow);
     // Back from the imaging look to the password area.
     void EndImagingLook();
     // The job's end without its window: the state, the documents and the temporary files, and
@@ -183,6 +192,9 @@ private:
     int32_t encryptionMode_ = 1017;
     PrintJob job_;
     std::function<void()> onAnswered_;
+    std::function<void(BOOL)> onFinished_;
+    static constexpr ULONGLONG kProgressRepaintMs = 100;
+    ULONGLONG progressDrawnAt_ = 0;  // the progress text's last repaint; 0: none yet
 
     static constexpr int kPictureButtons = 5;
     fw::UniqueGdiObject buttonFaces_;

@@ -42,7 +42,7 @@ const std::wstring& Producer() {
     static const std::wstring producer = [] {
         std::wstring name = L"Pellacor";
         CModuleVersion version;
-        if (version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str())) {
+        if (version.ReadOwnVersionInfo()) {
             std::wstring number = version.GetStringValue(L"ProductVersion");
             if (!number.empty()) name += L" " + number;
         }
@@ -90,7 +90,7 @@ BOOL CPellacorDlg::ImagePage(const std::wstring& pageFile, const PipePacket& pac
 
 bool CPellacorDlg::AddPage(const std::wstring& pageFile, const PipePacket& packet) {
     pdflib::PdfLibrary& library = ProgramPdfLibrary();
-    ShowProgress(PageProgress(job_.pageNumber));
+    ShowProgress(PageProgress(job_.pageNumber), Repaint::kThrottled);
     const std::u16string form16 = ReadPacketString(packet.formName);
     std::string form = ToUtf8(std::wstring(form16.begin(), form16.end()));
     if (packet.orientation == kOrientationLandscape) form += " Landscape";
@@ -164,9 +164,15 @@ BOOL CPellacorDlg::FinishDocument() {
         return FALSE;
     }
     // Saved: the e-mail PDF is the mail request's from here on (or stays where it is when no mail
-    // program can take it); the rest of the job goes before any message box.
-    if (!job_.choices.toFile) job_.HandOverMailPdf();
-    job_.Release();
+    // program can take it), and the rest of the job goes before the delivery's message boxes. A
+    // file job shows none: freeing its document, which takes a while, waits until whoever waits
+    // for the end has its answer.
+    if (job_.choices.toFile) {
+        job_.DeleteTemporaryFiles();
+    } else {
+        job_.HandOverMailPdf();
+        job_.Release();
+    }
     bool delivered = false;
     BOOL mailed = FALSE;
     try {
@@ -174,8 +180,12 @@ BOOL CPellacorDlg::FinishDocument() {
         StoreLastChoices();
     } catch (...) {
     }
-    EndJobState(delivered ? JobEnding::kDelivered : JobEnding::kFailed);
-    EndImagingLook();
+    job_.life.End(delivered ? JobEnding::kDelivered : JobEnding::kFailed);
+    // Off the screen before anyone hears of the end; the window's destruction and freeing the
+    // document come after, as nobody waits for them.
+    if (::IsWindowVisible(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
+    if (onFinished_) onFinished_(mailed);
+    job_.Release();
     CloseJobWindow();
     return mailed;
 }
@@ -269,16 +279,27 @@ void CPellacorDlg::StoreLastChoices() {
     settings::Write(settings::kLastOutputRes, choices.draft ? IDC_RES_75 : IDC_RES_300);
 }
 
-void CPellacorDlg::ShowProgress(const std::wstring& text) {
+void CPellacorDlg::ShowProgress(const std::wstring& text, Repaint repaint) {
     HWND progress = GetDlgItem(IDC_PROGRESS_TEXT);
-    ::SetWindowTextW(progress, text.c_str());
-    // A silent job's dialog is never on screen: nothing to repaint, and under Wine every call
-    // below is a round trip to the server for each page.
+    // The control's text without its own paint of it, which would draw the new text over the old
+    // one with none of the dialog's picture between them.
+    ::DefWindowProcW(progress, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    // A silent job's dialog is never on screen: nothing to repaint.
     if (!::IsWindowVisible(m_hWnd)) return;
-    ::ShowWindow(progress, SW_HIDE);
-    ::ShowWindow(progress, SW_SHOW);
-    // The message loop does not run until the page is done.
-    ::UpdateWindow(progress);
+    // Pages can come fifty a second, and under Wine each repaint costs a page a few
+    // milliseconds: a page's number is drawn at most ten times a second, as fast as anyone reads.
+    const ULONGLONG now = ::GetTickCount64();
+    if (repaint == Repaint::kThrottled && progressDrawnAt_ != 0 &&
+        now - progressDrawnAt_ < kProgressRepaintMs)
+        return;
+    progressDrawnAt_ = now;
+    // The dialog's picture under the text first, then the text, now: the message loop does not
+    // run until the page is done.
+    RECT area;
+    ::GetWindowRect(progress, &area);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&area), 2);
+    ::RedrawWindow(m_hWnd, &area, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void CPellacorDlg::EndImagingLook() {

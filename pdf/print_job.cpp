@@ -52,6 +52,10 @@ void PrintJob::Release() noexcept {
     if (documentHandle != 0) library.ReleaseDocument(documentHandle);
     appendHandle = 0;
     documentHandle = 0;
+    DeleteTemporaryFiles();
+}
+
+void PrintJob::DeleteTemporaryFiles() noexcept {
     if (placeholder_.empty()) return;
     ::DeleteFileW(image_.c_str());
     if (!mailPdfHandedOver_) ::DeleteFileW(mailPdf_.c_str());

@@ -46,6 +46,8 @@ public:
     // Releases the job's documents and deletes its temporary files (the e-mail PDF too, unless it
     // was handed over). Safe to repeat.
     void Release() noexcept;
+    // Release's part for the files alone: the documents stay. Safe to repeat.
+    void DeleteTemporaryFiles() noexcept;
 
 private:
     std::wstring placeholder_;

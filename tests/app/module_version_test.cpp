@@ -64,20 +64,25 @@ std::wstring FixtureWithForeignSignature() {
     return WriteAll(path, bytes) ? path : L"";
 }
 
+// From the program's file and from its resources in memory, the same.
 TEST(ModuleVersion, ReadsTheProgramsOwnVersion) {
-    CModuleVersion version;
-    ASSERT_TRUE(version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str()));
-    EXPECT_EQ(version.dwSignature, 0xFEEF04BDu);
-    std::wstring product = Widen(PELLACOR_VERSION_TEXT);
-    EXPECT_EQ(version.GetStringValue(L"ProductVersion"), product);
-    // The fixed record was copied, not just the strings found.
-    std::wstring fixed = std::to_wstring(HIWORD(version.dwProductVersionMS)) + L"." +
-                         std::to_wstring(LOWORD(version.dwProductVersionMS)) + L"." +
-                         std::to_wstring(HIWORD(version.dwProductVersionLS));
-    EXPECT_EQ(fixed, product);
-    EXPECT_EQ(version.translation.language, 0x0409);
-    EXPECT_EQ(version.translation.charset, 1252);
-    EXPECT_EQ(version.GetStringValue(L"NoSuchValue"), L"");
+    for (bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "from the file" : "from memory");
+        CModuleVersion version;
+        ASSERT_TRUE(fromFile ? version.ReadVersionInfo(CModuleVersion::OwnModulePath().c_str())
+                             : version.ReadOwnVersionInfo());
+        EXPECT_EQ(version.dwSignature, 0xFEEF04BDu);
+        std::wstring product = Widen(PELLACOR_VERSION_TEXT);
+        EXPECT_EQ(version.GetStringValue(L"ProductVersion"), product);
+        // The fixed record was copied, not just the strings found.
+        std::wstring fixed = std::to_wstring(HIWORD(version.dwProductVersionMS)) + L"." +
+                             std::to_wstring(LOWORD(version.dwProductVersionMS)) + L"." +
+                             std::to_wstring(HIWORD(version.dwProductVersionLS));
+        EXPECT_EQ(fixed, product);
+        EXPECT_EQ(version.translation.language, 0x0409);
+        EXPECT_EQ(version.translation.charset, 1252);
+        EXPECT_EQ(version.GetStringValue(L"NoSuchValue"), L"");
+    }
 }
 
 TEST(ModuleVersion, WithoutTranslationTableTakesTheLatin1Block) {

@@ -26,14 +26,6 @@ using testing_support::WaitForExit;
 constexpr UINT kSilentRun = WM_USER + 104;
 const std::string kEarlier = "the user's earlier file, not a PDF";
 
-// Waits up to `ms` for `done`.
-template <typename Condition>
-bool WaitUntil(Condition done, DWORD ms = 5000) {
-    for (DWORD start = ::GetTickCount(); !done(); ::Sleep(20))
-        if (::GetTickCount() - start > ms) return false;
-    return true;
-}
-
 // The names in the temporary folder that start with "CLP", without their extensions.
 std::set<std::wstring> TempStems() {
     std::set<std::wstring> stems;

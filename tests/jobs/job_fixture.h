@@ -19,6 +19,14 @@
 
 namespace jobs_test {
 
+// Waits up to `ms` for `done`.
+template <typename Condition>
+bool WaitUntil(Condition done, DWORD ms = 5000) {
+    for (DWORD start = ::GetTickCount(); !done(); ::Sleep(20))
+        if (::GetTickCount() - start > ms) return false;
+    return true;
+}
+
 // Settings under the program's key in the current user's hive.
 void ClearSettings();
 void SetSetting(const wchar_t* name, const std::wstring& text);

@@ -193,7 +193,8 @@ TEST_F(PdfJobs, InteractiveJobAt75DpiStoresTheChoices) {
     ASSERT_NE(id, 0);
     EXPECT_EQ(driver.Page(id, Page(L"a", kGreen)), CMD_ADD_PAGE);
     driver.End(id);
-    EXPECT_FALSE(::IsWindow(dialog));
+    EXPECT_FALSE(::IsWindowVisible(dialog)) << "off the screen when the driver hears of the end";
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(dialog); }, 3000)) << "and gone";
     // 150 x 110 pixels at 75 dpi: the same 2 x 1.47 inches on paper as at 300 dpi.
     Expect(L"interactive.pdf",
            "pages=1 image=150x110 ppi=75 extent=144x105.6 colours=" + Hex(kGreen));
