@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <system_error>
 
 #ifdef _WIN32
-#include <io.h>  // _commit
+#include <windows.h>
+#include <io.h>  // _commit, _chsize_s
 #else
-#include <unistd.h>  // fsync
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>  // fsync, pread, ftruncate
 #endif
 
 #include "imaging/parallel.h"
@@ -44,6 +48,14 @@ bool FlushToDisk(FILE* f) {
 #endif
 }
 
+bool CutTo(FILE* f, uint64_t length) {
+#ifdef _WIN32
+    return _chsize_s(_fileno(f), static_cast<__int64>(length)) == 0;
+#else
+    return ftruncate(fileno(f), static_cast<off_t>(length)) == 0;
+#endif
+}
+
 std::string Unique() {
     static std::atomic<unsigned> counter{0};
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -51,18 +63,101 @@ std::string Unique() {
            std::to_string(counter.fetch_add(1));
 }
 
+// A file open for reading at given offsets, so that two threads share one open: under Wine
+// every open is a round trip to the server and a walk of the path.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const fs::path& path) {
+#ifdef _WIN32
+        // Overlapped: the system runs the reads of a handle opened otherwise one at a time.
+        handle_ = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED, nullptr);
+#else
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    }
+    ~ReadOnlyFile() {
+#ifdef _WIN32
+        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+#else
+        if (fd_ >= 0) ::close(fd_);
+#endif
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    bool IsOpen() const {
+#ifdef _WIN32
+        return handle_ != INVALID_HANDLE_VALUE;
+#else
+        return fd_ >= 0;
+#endif
+    }
+
+    bool Size(uint64_t& size) const {
+#ifdef _WIN32
+        LARGE_INTEGER n{};
+        if (!::GetFileSizeEx(handle_, &n)) return false;
+        size = static_cast<uint64_t>(n.QuadPart);
+#else
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        size = static_cast<uint64_t>(st.st_size);
+#endif
+        return true;
+    }
+
+    // Exactly `size` bytes from `offset`; false at a read error or an early end.
+    bool ReadAt(uint64_t offset, uint8_t* data, size_t size) const {
+#ifdef _WIN32
+        // Each call waits on an event of its own, as calls on other threads may be in flight.
+        const std::unique_ptr<void, decltype(&::CloseHandle)> done(
+            ::CreateEventW(nullptr, TRUE, FALSE, nullptr), &::CloseHandle);
+        if (!done) return false;
+#endif
+        while (size > 0) {
+            const size_t want = std::min<size_t>(size, size_t{1} << 30);
+#ifdef _WIN32
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>(offset);
+            at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+            at.hEvent = done.get();
+            DWORD got = 0;
+            BOOL read = ::ReadFile(handle_, data, static_cast<DWORD>(want), &got, &at);
+            if (!read && ::GetLastError() == ERROR_IO_PENDING)
+                read = ::GetOverlappedResult(handle_, &at, &got, TRUE);
+            if (!read || got == 0) return false;
+#else
+            const ssize_t got = ::pread(fd_, data, want, static_cast<off_t>(offset));
+            if (got <= 0) return false;
+#endif
+            data += got;
+            size -= static_cast<size_t>(got);
+            offset += static_cast<uint64_t>(got);
+        }
+        return true;
+    }
+
+private:
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+};
+
 }  // namespace
 
 bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out, std::string& error,
              int threads) {
-    FilePtr f(Open(path, "rb"));
-    if (!f) {
+    const ReadOnlyFile f(path);
+    if (!f.IsOpen()) {
         error = "cannot open file";
         return false;
     }
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(path, ec);
-    if (ec) {
+    uint64_t size = 0;
+    if (!f.Size(size)) {
         error = "cannot read file size";
         return false;
     }
@@ -81,17 +176,13 @@ bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out,
     // cores.
     const bool halves = threads > 1 && out.size() >= (size_t{4} << 20);
     const size_t first = halves ? out.size() / 2 : out.size();
-    bool firstOk = true, secondOk = true;
+    bool ok[2] = {true, true};
     imaging::RunInParallel(halves ? 2 : 1, [&](int half) {
-        if (half == 0) {
-            firstOk = first == 0 || std::fread(out.data(), 1, first, f.get()) == first;
-            return;
-        }
-        FilePtr g(Open(path, "rb"));
-        const size_t n = out.size() - first;
-        secondOk = g && Seek(g.get(), first) && std::fread(out.data() + first, 1, n, g.get()) == n;
+        const size_t from = half == 0 ? 0 : first;
+        const size_t to = half == 0 ? first : out.size();
+        ok[half] = f.ReadAt(from, out.data() + from, to - from);
     });
-    if (!firstOk || !secondOk) {
+    if (!ok[0] || !ok[1]) {
         error = "file shorter than its size";
         return false;
     }
@@ -172,10 +263,9 @@ bool RewriteFile(const fs::path& path, const std::function<bool(FILE*, uint64_t&
     } catch (...) {
         ok = false;
     }
+    // Cut to its length through the open file: by path, it would be two more opens.
+    if (ok) ok = std::fflush(f.get()) == 0 && CutTo(f.get(), length);
     if (!Close(f)) ok = false;
-    std::error_code ec;
-    if (ok && fs::file_size(path, ec) != length && !ec) fs::resize_file(path, length, ec);
-    if (ok && ec) ok = false;
     if (!ok && error.empty()) error = "cannot write the file";
     return ok;
 }

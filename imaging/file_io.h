@@ -1,5 +1,6 @@
-// Files by Unicode path, without the Windows API: whole-file reads with a size cap, writes that
-// replace a file in one step, and a scratch file for data kept out of memory.
+// Files by Unicode path: whole-file reads with a size cap, writes that replace a file in one step,
+// and a scratch file for data kept out of memory. The system's own calls only where the C library
+// has none (reads at an offset).
 #pragma once
 
 #include <cstdint>

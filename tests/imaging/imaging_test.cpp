@@ -412,6 +412,13 @@ TEST(FileIo, RewritingAScratchFileLeavesOnlyTheNewContent) {
     EXPECT_EQ(buffer, small);
     EXPECT_FALSE(fileio::ReadAll(dir.path / "missing", 1000, buffer, error));
     EXPECT_FALSE(fileio::ReadAll(path, 4, buffer, error)) << "larger than allowed";
+
+    // A large file read in two halves at once, into a buffer too small for it.
+    std::vector<uint8_t> large((size_t{5} << 20) + 3);
+    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 7 + i / 4093);
+    ASSERT_TRUE(rewrite(large));
+    ASSERT_TRUE(fileio::ReadAll(path, large.size(), buffer, error, 2)) << error;
+    EXPECT_TRUE(buffer == large);
     EXPECT_FALSE(fileio::RewriteFile(
         dir.path / "no-such-folder" / "x", [](FILE*, uint64_t&) { return true; }, error));
 }
