@@ -315,6 +315,11 @@ BOOL CPellacorDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
             OnSysCommand(static_cast<UINT>(wParam), lParam);
             *result = 0;
             return TRUE;
+        case WM_TIMER:
+            if (wParam != kProgressTimer) break;
+            OnProgressTimer();
+            *result = 0;
+            return TRUE;
         case WM_PAINT:
             OnPaint();
             *result = 0;

@@ -99,6 +99,7 @@ protected:
 
     void OnSysCommand(UINT id, LPARAM lParam);
     void OnPaint();
+    void OnProgressTimer();
     void OnFileNameChange();
     void OnPasswordChange();
     void OnClickOk();
@@ -134,9 +135,10 @@ private:
     BOOL Deliver(bool& delivered);
     void StoreLastChoices();
     // Sets the progress text; a visible dialog shows it at once, or for kThrottled (a page's
-    // number) once a tenth of a second has passed since the last repaint.
+    // number) no sooner than a tenth of a second after its last repaint.
     enum class Repaint { kNow, kThrottled };
     void ShowProgress(const std::wstring& text, Repaint repaint = Repaint::kNow);
+    void RepaintProgress();
     // Back from the imaging look to the password area.
     void EndImagingLook();
     // The job's end without its window: the state, the documents and the temporary files, and
@@ -193,7 +195,8 @@ private:
     PrintJob job_;
     std::function<void()> onAnswered_;
     std::function<void(BOOL)> onFinished_;
-    static constexpr ULONGLONG kProgressRepaintMs = 100;
+    static constexpr UINT_PTR kProgressTimer = 1;
+    static constexpr UINT kProgressRepaintMs = 100;
     ULONGLONG progressDrawnAt_ = 0;  // the progress text's last repaint; 0: none yet
 
     static constexpr int kPictureButtons = 5;

@@ -288,18 +288,29 @@ void CPellacorDlg::ShowProgress(const std::wstring& text, Repaint repaint) {
     if (!::IsWindowVisible(m_hWnd)) return;
     // Pages can come fifty a second, and under Wine each repaint costs a page a few
     // milliseconds: a page's number is drawn at most ten times a second, as fast as anyone reads.
-    const ULONGLONG now = ::GetTickCount64();
+    // One held back is drawn by the timer, should no page follow soon.
     if (repaint == Repaint::kThrottled && progressDrawnAt_ != 0 &&
-        now - progressDrawnAt_ < kProgressRepaintMs)
+        ::GetTickCount64() - progressDrawnAt_ < kProgressRepaintMs) {
+        ::SetTimer(m_hWnd, kProgressTimer, kProgressRepaintMs, nullptr);
         return;
-    progressDrawnAt_ = now;
+    }
+    RepaintProgress();
+}
+
+void CPellacorDlg::RepaintProgress() {
+    progressDrawnAt_ = ::GetTickCount64();
     // The dialog's picture under the text first, then the text, now: the message loop does not
     // run until the page is done.
     RECT area;
-    ::GetWindowRect(progress, &area);
+    ::GetWindowRect(GetDlgItem(IDC_PROGRESS_TEXT), &area);
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&area), 2);
     ::RedrawWindow(m_hWnd, &area, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void CPellacorDlg::OnProgressTimer() {
+    ::KillTimer(m_hWnd, kProgressTimer);
+    if (::IsWindowVisible(m_hWnd)) RepaintProgress();
 }
 
 void CPellacorDlg::EndImagingLook() {

@@ -23,7 +23,7 @@ for scale in ${SCALES:-100 150}; do
   WINEPREFIX=$prefix $WINE reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
     /d $((scale * 96 / 100)) /f >/dev/null 2>&1
   WINEPREFIX=$prefix $WINESERVER -w
-  for state in fresh password imaging about; do
+  for state in ${STATES:-fresh password imaging about}; do
     DISPLAY=$display WINEPREFIX=$prefix $WINE explorer /desktop=shot,"$screen_size" "$demo" show "$state" 8 &
     demo_pid=$!
     sleep "${SCREENSHOT_DELAY:-7}"
