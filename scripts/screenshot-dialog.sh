@@ -15,22 +15,10 @@ demo=$build/bin/destination-demo.exe
 command -v xwd >/dev/null || { echo "xwd is missing (apt-get install x11-apps)" >&2; exit 1; }
 . "$root/scripts/screen.sh"
 start_screen "${SCREENSHOT_DISPLAY:-78}"
-shot=$(mktemp --suffix=.xwd)
-screen_scratch=$shot
 
 for scale in ${SCALES:-100 150}; do
-  # The system's scale is read when a program starts: each run below sees this one.
-  WINEPREFIX=$prefix $WINE reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-    /d $((scale * 96 / 100)) /f >/dev/null 2>&1
-  WINEPREFIX=$prefix $WINESERVER -w
+  set_scale "$scale"
   for state in ${STATES:-fresh password imaging about}; do
-    DISPLAY=$display WINEPREFIX=$prefix $WINE explorer /desktop=shot,"$screen_size" "$demo" show "$state" 8 &
-    demo_pid=$!
-    sleep "${SCREENSHOT_DELAY:-7}"
-    xwd -root -silent -display "$display" > "$shot"
-    python3 "$root/scripts/xwd_to_png.py" "$shot" "$out/destination-$state-$scale.png"
-    wait "$demo_pid" || true
-    WINEPREFIX=$prefix $WINESERVER -w
-    echo "$out/destination-$state-$scale.png"
+    shoot "$out/destination-$state-$scale.png" "$demo" show "$state" 8
   done
 done

@@ -15,18 +15,8 @@ demo=$build/bin/skin-demo.exe
 command -v xwd >/dev/null || { echo "xwd is missing (apt-get install x11-apps)" >&2; exit 1; }
 . "$root/scripts/screen.sh"
 start_screen "${SCREENSHOT_DISPLAY:-77}"
-screen_scratch=$(mktemp --suffix=.xwd)
 
 for scale in ${SCALES:-100 150}; do
-  WINEPREFIX=$prefix $WINE reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-    /d $((scale * 96 / 100)) /f >/dev/null 2>&1
-  WINEPREFIX=$prefix $WINESERVER -w
-  DISPLAY=$display WINEPREFIX=$prefix $WINE explorer /desktop=shot,"$screen_size" "$demo" 8 &
-  demo_pid=$!
-  sleep "${SCREENSHOT_DELAY:-7}"
-  xwd -root -silent -display "$display" > "$screen_scratch"
-  python3 "$root/scripts/xwd_to_png.py" "$screen_scratch" "$out-$scale.png"
-  wait "$demo_pid" || true
-  WINEPREFIX=$prefix $WINESERVER -w
-  echo "$out-$scale.png"
+  set_scale "$scale"
+  shoot "$out-$scale.png" "$demo" 8
 done
