@@ -2,12 +2,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
 #include <io.h>  // _commit, _chsize_s
+
+#include "framework/handles.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,26 +71,24 @@ public:
     explicit ReadOnlyFile(const fs::path& path) {
 #ifdef _WIN32
         // Overlapped: the system runs the reads of a handle opened otherwise one at a time.
-        handle_ = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING,
-                                FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED, nullptr);
+        handle_.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED, nullptr));
 #else
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 #endif
     }
+#ifndef _WIN32
     ~ReadOnlyFile() {
-#ifdef _WIN32
-        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-#else
         if (fd_ >= 0) ::close(fd_);
-#endif
     }
+#endif
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     bool IsOpen() const {
 #ifdef _WIN32
-        return handle_ != INVALID_HANDLE_VALUE;
+        return static_cast<bool>(handle_);
 #else
         return fd_ >= 0;
 #endif
@@ -98,7 +97,7 @@ public:
     bool Size(uint64_t& size) const {
 #ifdef _WIN32
         LARGE_INTEGER n{};
-        if (!::GetFileSizeEx(handle_, &n)) return false;
+        if (!::GetFileSizeEx(handle_.get(), &n)) return false;
         size = static_cast<uint64_t>(n.QuadPart);
 #else
         struct stat st {};
@@ -112,8 +111,7 @@ public:
     bool ReadAt(uint64_t offset, uint8_t* data, size_t size) const {
 #ifdef _WIN32
         // Each call waits on an event of its own, as calls on other threads may be in flight.
-        const std::unique_ptr<void, decltype(&::CloseHandle)> done(
-            ::CreateEventW(nullptr, TRUE, FALSE, nullptr), &::CloseHandle);
+        const fw::UniqueKernelHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!done) return false;
 #endif
         while (size > 0) {
@@ -124,9 +122,9 @@ public:
             at.OffsetHigh = static_cast<DWORD>(offset >> 32);
             at.hEvent = done.get();
             DWORD got = 0;
-            BOOL read = ::ReadFile(handle_, data, static_cast<DWORD>(want), &got, &at);
+            BOOL read = ::ReadFile(handle_.get(), data, static_cast<DWORD>(want), &got, &at);
             if (!read && ::GetLastError() == ERROR_IO_PENDING)
-                read = ::GetOverlappedResult(handle_, &at, &got, TRUE);
+                read = ::GetOverlappedResult(handle_.get(), &at, &got, TRUE);
             if (!read || got == 0) return false;
 #else
             const ssize_t got = ::pread(fd_, data, want, static_cast<off_t>(offset));
@@ -141,7 +139,7 @@ public:
 
 private:
 #ifdef _WIN32
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    fw::UniqueKernelHandle handle_;
 #else
     int fd_ = -1;
 #endif

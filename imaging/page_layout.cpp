@@ -423,6 +423,14 @@ bool Lay(int width, int height, const RowSource& row, bool bgr, int threads, Pag
 
 }  // namespace
 
+void LayOutAsOnePiece(int width, int height, PageLayout& layout) {
+    layout.width = width;
+    layout.height = height;
+    layout.pieces.assign(1, PagePiece());
+    layout.pieces[0].width = width;
+    layout.pieces[0].height = height;
+}
+
 bool LayOutPage(int width, int height, const RowSource& row, bool bgr, int threads,
                 PageLayout& layout) {
     layout.pieces.clear();

@@ -38,14 +38,14 @@ struct PageLayout {
     // page to page, so that its memory is reused.
     std::unique_ptr<uint8_t[]> indices;
     size_t capacity = 0;
-
-    bool OnePiece() const { return pieces.size() == 1; }
 };
 
 // Lays out a page of width x height pixels whose rows `row` gives as R G B bytes (B G R when
 // `bgr`), on up to `threads` threads. False when memory is short.
 bool LayOutPage(int width, int height, const RowSource& row, bool bgr, int threads,
                 PageLayout& layout);
+// The page as one RGB piece, the whole of it: what a page that cannot be laid out is.
+void LayOutAsOnePiece(int width, int height, PageLayout& layout);
 
 // Row r of an indexed piece: the piece's width of indices, where they lie or, for a first row
 // drawn over the band above, in `scratch` (which only that row needs).

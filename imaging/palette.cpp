@@ -95,13 +95,6 @@ void ColourNumbering::Clear() {
     count_ = 0;
 }
 
-int ColourNumbering::Lookup(uint32_t c) const {
-    for (unsigned h = (c * 0x9E3779B1u) >> 22;; h = (h + 1) & (kSlots - 1)) {
-        if (key_[h] == c) return index_[h];
-        if (key_[h] == kNoColour) return -1;
-    }
-}
-
 int ColourNumbering::Find(uint32_t c) {
     for (unsigned h = (c * 0x9E3779B1u) >> 22;; h = (h + 1) & (kSlots - 1)) {
         if (key_[h] == c) return index_[h];

@@ -33,8 +33,6 @@ public:
     void Clear();
     unsigned Count() const { return count_; }
     const uint32_t* Colours() const { return colours_; }
-    // The colour's number, or -1 when it has none.
-    int Lookup(uint32_t colour) const;
     // The colour's number, given one when new; -1 for a 257th colour.
     int Find(uint32_t colour);
     // Numbers every colour of a row of `width` pixels; false at a 257th.

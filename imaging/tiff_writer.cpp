@@ -243,9 +243,7 @@ bool WriteTiffColour(const Image& image, int threads, PageLayout& layout, FILE* 
                     image.width, image.height,
                     [&](int y, uint8_t*) -> const uint8_t* { return image.Row(y); },
                     image.format == PixelFormat::Bgr24, threads, layout)) {
-        layout.pieces.assign(1, PagePiece());
-        layout.pieces[0].width = image.width;
-        layout.pieces[0].height = image.height;
+        LayOutAsOnePiece(image.width, image.height, layout);
     }
     StripWriter writer(file, error);
     const bool several = layout.pieces.size() > 1;

@@ -511,13 +511,26 @@ int PdfLibrary::PermissionValue(int print, int copy, int change, int addNotes, i
     return static_cast<int>(p);
 }
 
-bool PdfLibrary::PasswordFits(const std::string& password, int strength) noexcept {
+namespace {
+
+// The password as the PDF keeps it for `strength`: UTF-8 as it is for revision 6, PDFDocEncoding
+// for the older ones. False when the PDF cannot keep it exactly.
+bool StoredPassword(const std::string& password, int strength, std::string& stored) {
     if (password.find('\0') != std::string::npos) return false;
     // Revision 6 keeps the first 127 bytes of a password: a longer one would not be the one typed.
-    if (strength == kAes256) return password.size() <= 127;
+    if (strength == PdfLibrary::kAes256) {
+        stored = password;
+        return password.size() <= 127;
+    }
+    return ToPdfDoc(password, stored);
+}
+
+}  // namespace
+
+bool PdfLibrary::PasswordFits(const std::string& password, int strength) noexcept {
     try {
         std::string stored;
-        return ToPdfDoc(password, stored);
+        return StoredPassword(password, strength, stored);
     } catch (...) {
         return false;
     }
@@ -530,13 +543,10 @@ int PdfLibrary::Encrypt(const std::string& owner, const std::string& user, int s
     if (strength != 0 && strength != 1 && strength != kAes256)
         return Fail("unknown encryption strength");
     return Guarded(error_, "cannot set the encryption: ", [&] {
-        if (!PasswordFits(owner, strength) || !PasswordFits(user, strength))
+        std::string o, u;
+        if (!StoredPassword(owner, strength, o) || !StoredPassword(user, strength, u))
             return Fail(
                 "the password has characters that PDF passwords of this strength cannot hold");
-        // Revision 6 takes UTF-8 as it is; the older revisions PDFDocEncoding.
-        std::string o = owner, u = user;
-        if (strength != kAes256 && (!ToPdfDoc(owner, o) || !ToPdfDoc(user, u)))
-            return Fail("bad password");
         d->encryption.owner = std::move(o);
         d->encryption.user = std::move(u);
         d->encryption.on = true;

@@ -93,15 +93,22 @@ unsigned HighestIndex(const uint8_t* data, size_t size, int bits) {
 // Rows of a page as R G B bytes (B G R when `bgr`), where they lie.
 using PageRows = std::function<const uint8_t*(int y)>;
 
+// A picture of one image, as large as it.
+PdfPicture OnePicture(PdfImage img) {
+    PdfPicture picture;
+    picture.width = img.width;
+    picture.height = img.height;
+    picture.pieces.push_back(std::move(img));
+    return picture;
+}
+
 // The page laid out in pieces, each compressed from the page's rows.
 bool LayOutPicture(int width, int height, const PageRows& page, bool bgr, int level, int threads,
                    std::vector<uint8_t>& workspace, PdfPicture& out) {
     imaging::PageLayout layout;
     if (!imaging::LayOutPage(
             width, height, [&](int y, uint8_t*) { return page(y); }, bgr, threads, layout)) {
-        layout.pieces.assign(1, imaging::PagePiece());  // as exact, in RGB
-        layout.pieces[0].width = width;
-        layout.pieces[0].height = height;
+        imaging::LayOutAsOnePiece(width, height, layout);  // as exact, in RGB
     }
     PdfPicture picture;
     picture.width = static_cast<uint32_t>(width);
@@ -197,10 +204,7 @@ bool TryRawStrip(const std::vector<uint8_t>& file, const TiffLayout& l, bool lay
             static_cast<int>(l.height), static_cast<size_t>(rowBytes), l.samplesPerPixel,
             [&](int y, uint8_t*) { return page(y); }, level, threads, workspace, img.data))
         return false;
-    out = PdfPicture();
-    out.width = img.width;
-    out.height = img.height;
-    out.pieces.push_back(std::move(img));
+    out = OnePicture(std::move(img));
     return true;
 }
 
@@ -256,10 +260,7 @@ bool MakePdfPicture(std::vector<uint8_t>& file, int level, int threads,
         if (!layouts.empty()) {
             PdfImage img;
             if (TryPassThrough(file, layouts[0], img)) {
-                out = PdfPicture();
-                out.width = img.width;
-                out.height = img.height;
-                out.pieces.push_back(std::move(img));
+                out = OnePicture(std::move(img));
                 return true;
             }
             if (TryRawStrip(file, layouts[0], true, level, threads, workspace, out)) return true;
@@ -292,10 +293,7 @@ bool MakePdfPicture(std::vector<uint8_t>& file, int level, int threads,
         error = "compression failed";
         return false;
     }
-    out = PdfPicture();
-    out.width = img.width;
-    out.height = img.height;
-    out.pieces.push_back(std::move(img));
+    out = OnePicture(std::move(img));
     return true;
 }
 
