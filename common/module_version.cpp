@@ -3,6 +3,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "framework/resource_bytes.h"
+
 namespace {
 
 // Resources without a translation table are taken as U.S. English in the Windows Latin-1 code
@@ -51,14 +53,11 @@ BOOL CModuleVersion::ReadVersionInfo(const wchar_t* path) {
 
 BOOL CModuleVersion::ReadOwnVersionInfo() {
     Clear();
-    HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
-    HGLOBAL loaded = found != nullptr ? ::LoadResource(nullptr, found) : nullptr;
-    const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
-    const DWORD size = found != nullptr ? ::SizeofResource(nullptr, found) : 0;
-    if (data == nullptr || size == 0) return FALSE;
+    const fw::ResourceBytes own = fw::FindResourceBytes(nullptr, VS_VERSION_INFO, RT_VERSION);
+    if (own.data == nullptr || own.size == 0) return FALSE;
     // A copy, as GetFileVersionInfo makes: the version calls may write into the block they read.
-    versionData.reset(new BYTE[size * 2]());
-    std::memcpy(versionData.get(), data, size);
+    versionData.reset(new BYTE[own.size * 2]());
+    std::memcpy(versionData.get(), own.data, own.size);
     return TakeVersionData();
 }
 

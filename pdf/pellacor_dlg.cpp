@@ -14,6 +14,7 @@
 #include "pdf/output_path.h"
 #include "pdf/password_rule.h"
 #include "res/resource.h"
+#include "ui/control_colours.h"
 #include "ui/display_scale.h"
 #include "ui/typeface.h"
 
@@ -364,7 +365,7 @@ BOOL CPellacorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (code != BN_CLICKED) return CGraphicDialog::OnCommand(wParam, lParam);
     // Once accepted, the job's choices are its own: a click that reaches a locked control (a
     // message from outside) is undone.
-    if (IsChoiceControl(id) && jobState() != JobState::kWaiting) {
+    if (ui::IdList(kChoiceControls).Contains(id) && jobState() != JobState::kWaiting) {
         ShowAcceptedChoices();
         return TRUE;
     }
@@ -478,12 +479,6 @@ void CPellacorDlg::OnPasswordChange() {
             break;
     }
     ::UpdateWindow(m_hWnd);
-}
-
-bool CPellacorDlg::IsChoiceControl(int id) {
-    for (int choice : kChoiceControls)
-        if (choice == id) return true;
-    return false;
 }
 
 void CPellacorDlg::SelectEncryption(int id) {

@@ -160,7 +160,6 @@ private:
     // What the user chooses; locked once the job is accepted.
     static constexpr int kChoiceControls[] = {1014, 1015, 1032, 1033, 1022, 1021,
                                               1017, 1020, 1034, 1012, 1013};
-    static bool IsChoiceControl(int id);
     void SelectEncryption(int id);
     void EnableEncryptionChoice(bool enable);
     // The controls as the accepted job's choices have them.

@@ -16,6 +16,7 @@
 #include "pdf/output_path.h"
 #include "pdf/program_pdf_library.h"
 #include "res/resource.h"
+#include "ui/redraw.h"
 
 namespace {
 
@@ -203,7 +204,9 @@ bool CPellacorDlg::AssembleAndSave(std::wstring& refusal) {
         ShowProgress(fw::LoadResString(IDS_ENCRYPTING));
         const int permissions = pdflib::PdfLibrary::PermissionValue(1, 1, 1, 1, 1, 1, 1, 1);
         Require(library.SelectDocument(job_.documentHandle));
-        Require(library.Encrypt(password.text, password.text, choices.strength, permissions));
+        const int strength =
+            settings::EncryptionStrength(static_cast<uint32_t>(choices.encryptionMode));
+        Require(library.Encrypt(password.text, password.text, strength, permissions));
     }
     // The last moment a cancel can stop the job: past it the user's file is replaced.
     if (!job_.life.BeginSave()) return false;
@@ -299,13 +302,8 @@ void CPellacorDlg::ShowProgress(const std::wstring& text, Repaint repaint) {
 
 void CPellacorDlg::RepaintProgress() {
     progressDrawnAt_ = ::GetTickCount64();
-    // The dialog's picture under the text first, then the text, now: the message loop does not
-    // run until the page is done.
-    RECT area;
-    ::GetWindowRect(GetDlgItem(IDC_PROGRESS_TEXT), &area);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&area), 2);
-    ::RedrawWindow(m_hWnd, &area, nullptr,
-                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // Now: the message loop does not run until the page is done.
+    ui::RedrawBeneath(GetDlgItem(IDC_PROGRESS_TEXT), RDW_UPDATENOW);
 }
 
 void CPellacorDlg::OnProgressTimer() {

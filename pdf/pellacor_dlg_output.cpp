@@ -87,7 +87,6 @@ void CPellacorDlg::OnClickOk() {
                     printInColor_ != 0,
                     appendToFile_ != 0,
                     encryptionMode_,
-                    strength,
                     password_};
     StartImagingLook();
 }

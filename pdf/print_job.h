@@ -23,7 +23,6 @@ public:
         bool colour = true;
         bool append = false;
         int32_t encryptionMode = 1017;  // the choice's control id, stored at the end
-        int strength = 0;               // the PDF library's strength for it
         std::wstring password;          // as typed; empty for none
     };
 

@@ -26,8 +26,7 @@ _stop_screen() {
 
 set_scale() {
   # The system's scale is read when a program starts: each one started after this sees it.
-  WINEPREFIX=$prefix $WINE reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-    /d $(($1 * 96 / 100)) /f >/dev/null 2>&1
+  set_wine_dpi "$prefix" $(($1 * 96 / 100))
   WINEPREFIX=$prefix $WINESERVER -w
 }
 

@@ -40,3 +40,10 @@ drop_wine_prefix() {
 
 # Windows form of a Unix path (Z: is the root in every prefix).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# PREFIX DPI: the prefix's system display scale, in dots per inch (96 is 100%), for the programs
+# started after it.
+set_wine_dpi() {
+  WINEPREFIX=$1 $WINE reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$2" /f \
+    >/dev/null 2>&1
+}

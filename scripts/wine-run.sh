@@ -9,10 +9,7 @@ set -uo pipefail
 prog=$(readlink -f "$1"); shift
 prefix=$(new_wine_prefix)
 trap 'drop_wine_prefix "$prefix"' EXIT
-if [ -n "${PELLACOR_WINE_DPI:-}" ]; then
-  WINEPREFIX=$prefix $WINE reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-    /d "$PELLACOR_WINE_DPI" /f >/dev/null 2>&1
-fi
+if [ -n "${PELLACOR_WINE_DPI:-}" ]; then set_wine_dpi "$prefix" "$PELLACOR_WINE_DPI"; fi
 launcher=$(dirname "$prog")/pellacor-launch.exe
 if [ -f "$launcher" ] && [ "$(basename "$prog")" != pellacor-launch.exe ]; then
   WINEPREFIX=$prefix $WINE "$launcher" "$(winpath "$prog")" "$@"

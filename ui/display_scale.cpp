@@ -1,5 +1,8 @@
 #include "ui/display_scale.h"
 
+#include "framework/handles.h"
+#include "framework/resource_bytes.h"
+
 namespace ui {
 namespace {
 
@@ -20,9 +23,8 @@ int WindowDpi(HWND window) {
     if (getDpiForWindow != nullptr && window != nullptr) {
         if (UINT dpi = getDpiForWindow(window)) return static_cast<int>(dpi);
     }
-    HDC screen = ::GetDC(nullptr);
-    int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : kDesignDpi;
-    if (screen != nullptr) ::ReleaseDC(nullptr, screen);
+    fw::ScopedWindowDc screen(nullptr);
+    int dpi = screen.get() != nullptr ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : kDesignDpi;
     return dpi > 0 ? dpi : kDesignDpi;
 }
 
@@ -45,12 +47,9 @@ UINT PictureIdForDpi(HINSTANCE instance, UINT baseId, int dpi, LPCWSTR type) {
 }
 
 Size BitmapResourceSize(HINSTANCE instance, UINT id) {
-    HRSRC found = ::FindResourceW(instance, MAKEINTRESOURCEW(id), RT_BITMAP);
-    if (found == nullptr || ::SizeofResource(instance, found) < sizeof(BITMAPINFOHEADER)) return {};
-    HGLOBAL loaded = ::LoadResource(instance, found);
-    const auto* header =
-        loaded != nullptr ? static_cast<const BITMAPINFOHEADER*>(::LockResource(loaded)) : nullptr;
-    if (header == nullptr) return {};
+    const fw::ResourceBytes bitmap = fw::FindResourceBytes(instance, id, RT_BITMAP);
+    if (bitmap.data == nullptr || bitmap.size < sizeof(BITMAPINFOHEADER)) return {};
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(bitmap.data);
     if (header->biSize == sizeof(BITMAPCOREHEADER)) {
         const auto* core = reinterpret_cast<const BITMAPCOREHEADER*>(header);
         return {core->bcWidth, core->bcHeight};

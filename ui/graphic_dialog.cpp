@@ -4,6 +4,7 @@
 
 #include "framework/win_app.h"
 #include "ui/accessible_object.h"
+#include "ui/control_kind.h"
 #include "ui/dialog_geometry.h"
 #include "ui/display_scale.h"
 #include "ui/labelled_control.h"
@@ -109,13 +110,8 @@ void CGraphicDialog::ApplyTabOrder() {
         if (control == nullptr) continue;
         ::SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         // Arrow keys move within a group: only radio buttons that follow one of theirs share one.
-        LONG style = ::GetWindowLongW(control, GWL_STYLE);
-        LONG type = style & BS_TYPEMASK;
-        wchar_t className[16] = L"";
-        ::GetClassNameW(control, className, 16);
-        bool radio = ::lstrcmpiW(className, L"Button") == 0 &&
-                     (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
-        if (!radio) ::SetWindowLongW(control, GWL_STYLE, style | WS_GROUP);
+        if (ui::KindOf(control) != ui::ControlKind::kRadioButton)
+            ::SetWindowLongW(control, GWL_STYLE, ::GetWindowLongW(control, GWL_STYLE) | WS_GROUP);
     }
 }
 

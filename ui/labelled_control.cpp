@@ -8,6 +8,7 @@
 #include "ui/accessible_object.h"
 #include "ui/dialog_geometry.h"
 #include "ui/display_scale.h"
+#include "ui/redraw.h"
 
 namespace {
 
@@ -20,23 +21,18 @@ CLabelledControl* CLabelledControl::Attach(HWND control, const wchar_t* label) {
     if (control == nullptr || CWnd::FromHandlePermanent(control) != nullptr) return nullptr;
     std::unique_ptr<CLabelledControl> object(new CLabelledControl(label));
     if (!object->SubclassWindow(control)) return nullptr;
+    object->kind_ = ui::KindOf(control);  // its class and type stay what the template made
     return object.release();  // the window owns it now; it draws itself when next painted
 }
 
-bool CLabelledControl::IsChoice() const {
-    wchar_t className[16] = L"";
-    ::GetClassNameW(m_hWnd, className, 16);
-    return ::lstrcmpiW(className, L"Button") == 0;
-}
-
 long CLabelledControl::Role() const {
-    if (!IsChoice()) return ROLE_SYSTEM_TEXT;
-    switch (::GetWindowLongW(m_hWnd, GWL_STYLE) & BS_TYPEMASK) {
-        case BS_RADIOBUTTON:
-        case BS_AUTORADIOBUTTON:
+    switch (kind_) {
+        case ui::ControlKind::kRadioButton:
             return ROLE_SYSTEM_RADIOBUTTON;
-        default:
+        case ui::ControlKind::kCheckBox:
             return ROLE_SYSTEM_CHECKBUTTON;
+        default:
+            return ROLE_SYSTEM_TEXT;
     }
 }
 
@@ -71,16 +67,6 @@ void CLabelledControl::Paint(HDC dc) const {
         ::SetBkColor(dc, RGB(255, 255, 255));
         ::DrawFocusRect(dc, &box);
     }
-}
-
-void CLabelledControl::Redraw(HWND control) {
-    // Transparent: what lies beneath (the dialog's picture, a picture control) is drawn again
-    // first, then the box over it, so nothing of an earlier look stays behind.
-    HWND parent = ::GetParent(control);
-    RECT area{};
-    ::GetWindowRect(control, &area);
-    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
-    ::RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 BOOL CLabelledControl::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -119,7 +105,7 @@ BOOL CLabelledControl::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRES
             // A click may end the dialog and this object with it.
             HWND hwnd = m_hWnd;
             *result = Default();
-            if (::IsWindow(hwnd)) Redraw(hwnd);
+            if (::IsWindow(hwnd)) ui::RedrawBeneath(hwnd);
             return TRUE;
         }
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/wnd.h"
+#include "ui/control_kind.h"
 
 class CLabelledControl : public CWnd {
 public:
@@ -28,11 +29,10 @@ protected:
 
 private:
     explicit CLabelledControl(const wchar_t* label) : label_(label) {}
-    bool IsChoice() const;
+    bool IsChoice() const { return kind_ != ui::ControlKind::kOther; }
     long Role() const;
     void Paint(HDC dc) const;
-    // After the system's own button drawing: what lies beneath and our box again.
-    static void Redraw(HWND control);
 
+    ui::ControlKind kind_ = ui::ControlKind::kOther;
     std::wstring label_;
 };

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "framework/resource_bytes.h"
+
 namespace ui {
 
 BOOL LoadTypeface(HINSTANCE instance, UINT id) {
@@ -9,12 +11,10 @@ BOOL LoadTypeface(HINSTANCE instance, UINT id) {
     static std::once_flag once;
     static BOOL loaded = FALSE;
     std::call_once(once, [&] {
-        HRSRC found = ::FindResourceW(instance, MAKEINTRESOURCEW(id), RT_RCDATA);
-        HGLOBAL data = found != nullptr ? ::LoadResource(instance, found) : nullptr;
-        void* bytes = data != nullptr ? ::LockResource(data) : nullptr;
-        if (bytes == nullptr) return;
+        const fw::ResourceBytes face = fw::FindResourceBytes(instance, id, RT_RCDATA);
+        if (face.data == nullptr) return;
         DWORD fonts = 0;
-        loaded = ::AddFontMemResourceEx(bytes, ::SizeofResource(instance, found), nullptr,
+        loaded = ::AddFontMemResourceEx(const_cast<void*>(face.data), face.size, nullptr,
                                         &fonts) != nullptr &&
                  fonts > 0;
     });
