@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <set>
 #include <thread>
@@ -306,6 +307,40 @@ TEST(PellacorEnding, EveryEndingEndsOpenJobsFirst) {
         EXPECT_TRUE(TempFiles(L"CLP").empty());
         EXPECT_EQ(Bytes(earlier), kEarlier);
     }
+}
+
+// The end's reply comes before Pellacor frees the document and destroys the dialog: killed the
+// moment the driver has it, Pellacor leaves the new PDF whole in the place of the earlier file,
+// and no temporary file, here or beside the PDF.
+TEST(PellacorEnding, KilledOnceTheEndIsAnsweredLeavesTheSavedPdfAndNoTemporaryFile) {
+    ClearSettings();
+    TempFolder folder;
+    const std::wstring earlier = folder.File(L"earlier.pdf");
+    testimg::WriteFile(earlier, std::vector<uint8_t>(kEarlier.begin(), kEarlier.end()));
+    SetSilent(earlier);
+    LaunchedPellacor pellacor;
+    ASSERT_NE(pellacor.window(), nullptr);
+    Driver driver;
+    const int32_t id = driver.Start(L"killed");
+    ASSERT_GT(id, 0);
+    const std::wstring page = folder.File(L"page.bmp");
+    WritePage(page);
+    ASSERT_EQ(driver.Page(id, page), CMD_ADD_PAGE);
+    ASSERT_EQ(driver.End(id), CMD_ENDDOC);
+    const fw::UniqueKernelHandle killer(
+        ::OpenProcess(PROCESS_TERMINATE, FALSE, pellacor.process().id));
+    ASSERT_TRUE(killer && ::TerminateProcess(killer.get(), 9));
+    WaitForExit(pellacor.process(), 5000);
+
+    const std::string saved = Bytes(earlier);
+    EXPECT_EQ(saved.compare(0, 5, "%PDF-"), 0) << "the new PDF in the earlier file's place";
+    EXPECT_NE(saved.rfind("%%EOF"), std::string::npos) << "and whole";
+    EXPECT_TRUE(TempFiles(L"CLP").empty());
+    std::set<std::wstring> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.insert(entry.path().filename().wstring());
+    EXPECT_EQ(names, (std::set<std::wstring>{L"earlier.pdf"}))
+        << "no save in progress left, the driver's page deleted";
 }
 
 }  // namespace
