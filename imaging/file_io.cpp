@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
-#include <io.h>  // _commit, _chsize_s
+#include <io.h>  // _commit, _chsize_s, _get_osfhandle
 
 #include "framework/handles.h"
 #else
@@ -64,6 +67,26 @@ std::string Unique() {
            std::to_string(counter.fetch_add(1));
 }
 
+// Opens a scratch file for writing over what it holds, creating it when missing.
+FILE* OpenScratch(const fs::path& path) {
+    FILE* f = Open(path, "r+b");
+    return f != nullptr ? f : Open(path, "w+b");  // read too: libtiff reads back what it links
+}
+
+// The files that HeldFile objects hold open, by path.
+std::mutex heldLock;
+std::vector<std::pair<fs::path, FILE*>>& HeldFiles() {
+    static auto* held = new std::vector<std::pair<fs::path, FILE*>>;
+    return *held;
+}
+
+FILE* HeldFor(const fs::path& path) {
+    const std::lock_guard<std::mutex> lock(heldLock);
+    for (const auto& entry : HeldFiles())
+        if (entry.first == path) return entry.second;
+    return nullptr;
+}
+
 // A file open for reading at given offsets, so that two threads share one open: under Wine
 // every open is a round trip to the server and a walk of the path.
 class ReadOnlyFile {
@@ -71,16 +94,28 @@ public:
     explicit ReadOnlyFile(const fs::path& path) {
 #ifdef _WIN32
         // Overlapped: the system runs the reads of a handle opened otherwise one at a time.
-        handle_.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED, nullptr));
+        owned_.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED, nullptr));
+        handle_ = owned_.get();
+        overlapped_ = true;
 #else
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        owned_ = true;
+#endif
+    }
+    // Reads through a file that the C library holds open (its buffered writes must be flushed).
+    explicit ReadOnlyFile(FILE* held) {
+#ifdef _WIN32
+        const intptr_t h = _get_osfhandle(_fileno(held));
+        if (h != -1) handle_ = reinterpret_cast<HANDLE>(h);
+#else
+        fd_ = fileno(held);
 #endif
     }
 #ifndef _WIN32
     ~ReadOnlyFile() {
-        if (fd_ >= 0) ::close(fd_);
+        if (owned_ && fd_ >= 0) ::close(fd_);
     }
 #endif
     ReadOnlyFile(const ReadOnlyFile&) = delete;
@@ -88,7 +123,7 @@ public:
 
     bool IsOpen() const {
 #ifdef _WIN32
-        return static_cast<bool>(handle_);
+        return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
 #else
         return fd_ >= 0;
 #endif
@@ -97,7 +132,7 @@ public:
     bool Size(uint64_t& size) const {
 #ifdef _WIN32
         LARGE_INTEGER n{};
-        if (!::GetFileSizeEx(handle_.get(), &n)) return false;
+        if (!::GetFileSizeEx(handle_, &n)) return false;
         size = static_cast<uint64_t>(n.QuadPart);
 #else
         struct stat st {};
@@ -110,9 +145,13 @@ public:
     // Exactly `size` bytes from `offset`; false at a read error or an early end.
     bool ReadAt(uint64_t offset, uint8_t* data, size_t size) const {
 #ifdef _WIN32
-        // Each call waits on an event of its own, as calls on other threads may be in flight.
-        const fw::UniqueKernelHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!done) return false;
+        // Each overlapped call waits on an event of its own, as calls on other threads may be in
+        // flight; a read of a handle opened otherwise returns when it is done.
+        fw::UniqueKernelHandle done;
+        if (overlapped_) {
+            done.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+            if (!done) return false;
+        }
 #endif
         while (size > 0) {
             const size_t want = std::min<size_t>(size, size_t{1} << 30);
@@ -122,9 +161,9 @@ public:
             at.OffsetHigh = static_cast<DWORD>(offset >> 32);
             at.hEvent = done.get();
             DWORD got = 0;
-            BOOL read = ::ReadFile(handle_.get(), data, static_cast<DWORD>(want), &got, &at);
-            if (!read && ::GetLastError() == ERROR_IO_PENDING)
-                read = ::GetOverlappedResult(handle_.get(), &at, &got, TRUE);
+            BOOL read = ::ReadFile(handle_, data, static_cast<DWORD>(want), &got, &at);
+            if (!read && overlapped_ && ::GetLastError() == ERROR_IO_PENDING)
+                read = ::GetOverlappedResult(handle_, &at, &got, TRUE);
             if (!read || got == 0) return false;
 #else
             const ssize_t got = ::pread(fd_, data, want, static_cast<off_t>(offset));
@@ -139,9 +178,12 @@ public:
 
 private:
 #ifdef _WIN32
-    fw::UniqueKernelHandle handle_;
+    fw::UniqueKernelHandle owned_;
+    HANDLE handle_ = nullptr;
+    bool overlapped_ = false;
 #else
     int fd_ = -1;
+    bool owned_ = false;
 #endif
 };
 
@@ -149,7 +191,17 @@ private:
 
 bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out, std::string& error,
              int threads) {
-    const ReadOnlyFile f(path);
+    FILE* held = HeldFor(path);
+    if (held != nullptr && std::fflush(held) != 0) {
+        error = "cannot read the file";
+        return false;
+    }
+    std::optional<ReadOnlyFile> file;
+    if (held != nullptr)
+        file.emplace(held);
+    else
+        file.emplace(path);
+    const ReadOnlyFile& f = *file;
     if (!f.IsOpen()) {
         error = "cannot open file";
         return false;
@@ -246,24 +298,59 @@ bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>&
     return ok;
 }
 
+bool HeldFile::Hold(const fs::path& path) {
+    Release();
+    FILE* f = OpenScratch(path);
+    if (f == nullptr) return false;
+    try {
+        const std::lock_guard<std::mutex> lock(heldLock);
+        HeldFiles().emplace_back(path, f);
+        path_ = path;
+    } catch (...) {
+        std::fclose(f);
+        return false;
+    }
+    file_ = f;
+    return true;
+}
+
+void HeldFile::Release() noexcept {
+    if (file_ == nullptr) return;
+    {
+        const std::lock_guard<std::mutex> lock(heldLock);
+        auto& held = HeldFiles();
+        for (auto it = held.begin(); it != held.end(); ++it)
+            if (it->second == file_) {
+                held.erase(it);
+                break;
+            }
+    }
+    std::fclose(file_);
+    file_ = nullptr;
+}
+
 bool RewriteFile(const fs::path& path, const std::function<bool(FILE*, uint64_t&)>& write,
                  std::string& error) {
-    FilePtr f(Open(path, "r+b"));
-    if (!f) f.reset(Open(path, "w+b"));  // read too: libtiff reads back what it links
-    if (!f) {
+    FILE* const held = HeldFor(path);
+    FilePtr opened(held != nullptr ? nullptr : OpenScratch(path));
+    FILE* const f = held != nullptr ? held : opened.get();
+    if (f == nullptr) {
         error = "cannot create the file";
         return false;
     }
     uint64_t length = 0;
-    bool ok = false;
+    bool ok = held == nullptr || Seek(f, 0);
     try {
-        ok = write(f.get(), length);
+        ok = ok && write(f, length);
     } catch (...) {
         ok = false;
     }
     // Cut to its length through the open file: by path, it would be two more opens.
-    if (ok) ok = std::fflush(f.get()) == 0 && CutTo(f.get(), length);
-    if (!Close(f)) ok = false;
+    if (ok) ok = std::fflush(f) == 0 && CutTo(f, length);
+    if (held != nullptr)
+        std::clearerr(f);  // the next page starts afresh
+    else if (!Close(opened))
+        ok = false;
     if (!ok && error.empty()) error = "cannot write the file";
     return ok;
 }

@@ -1,6 +1,6 @@
 // Files by Unicode path: whole-file reads with a size cap, writes that replace a file in one step,
-// and a scratch file for data kept out of memory. The system's own calls only where the C library
-// has none (reads at an offset).
+// scratch files held open between uses, and a scratch file for data kept out of memory. The
+// system's own calls only where the C library has none (reads at an offset).
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,28 @@ void RemoveStaleSaves(const std::filesystem::path& folder) noexcept;
 // before it in that folder are cleared away first.
 bool ReplaceAtomically(const std::filesystem::path& target, const std::function<bool(FILE*)>& write,
                        std::string& error);
+
+// Holds a scratch file open for as long as it lives, so that RewriteFile and ReadAll of its path
+// work through the open file instead of opening it again: a job's page image, written and read
+// back for every page, costs four opens and closes a page otherwise, and under Wine each one is a
+// walk of the path and several round trips to the server. The file is created when missing, and
+// closed, not deleted, when the hold ends. One thread at a time uses a held file.
+class HeldFile {
+public:
+    HeldFile() = default;
+    ~HeldFile() { Release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    // False when the file cannot be opened: the calls then open it themselves, as without a hold.
+    bool Hold(const std::filesystem::path& path);
+    bool IsHeld() const { return file_ != nullptr; }
+    void Release() noexcept;
+
+private:
+    std::filesystem::path path_;
+    FILE* file_ = nullptr;
+};
 
 // Writes a scratch file over an existing one where it lies, then cuts it to the `length` that
 // `write` reports. Reusing the old file's space costs a fraction of making a new file of the

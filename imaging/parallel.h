@@ -9,10 +9,11 @@
 namespace imaging {
 
 // Threads worth starting for one page: the processor count, at most two (more cores bring little
-// against memory bandwidth, and the machine has other work).
+// against memory bandwidth, and the machine has other work). Asked once: on Windows the count
+// comes from the process's affinity, a call to the system each time.
 inline int PageThreads() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n >= 2 ? 2 : 1;
+    static const int threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    return threads;
 }
 
 // Calls job(0) .. job(threads - 1) at once: job(0) on the calling thread, the others on threads

@@ -139,6 +139,7 @@ private:
     enum class Repaint { kNow, kThrottled };
     void ShowProgress(const std::wstring& text, Repaint repaint = Repaint::kNow);
     void RepaintProgress();
+    HWND ProgressText();
     // Back from the imaging look to the password area.
     void EndImagingLook();
     // The job's end without its window: the state, the documents and the temporary files, and
@@ -197,6 +198,8 @@ private:
     static constexpr UINT_PTR kProgressTimer = 1;
     static constexpr UINT kProgressRepaintMs = 100;
     ULONGLONG progressDrawnAt_ = 0;  // the progress text's last repaint; 0: none yet
+    bool progressTimerSet_ = false;  // a held-back progress text waits for the timer
+    HWND progressText_ = nullptr;    // the progress text control, once looked up
 
     static constexpr int kPictureButtons = 5;
     fw::UniqueGdiObject buttonFaces_;

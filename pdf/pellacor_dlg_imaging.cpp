@@ -108,6 +108,7 @@ bool CPellacorDlg::AddPage(const std::wstring& pageFile, const PipePacket& packe
     }
     lead_.SetXResolution(resolution);
     lead_.SetYResolution(resolution);
+    job_.HoldImageFile();
     lead_.SaveImageFile(job_.imagePath(), colour ? 6 : 29, colour ? 24 : 1, 0, 0);
     // Page images are taken as 300 dpi: both resolutions give the same size on paper.
     const double widthMm = lead_.GetImageWidth() / resolution * kMmPerInch;
@@ -283,7 +284,7 @@ void CPellacorDlg::StoreLastChoices() {
 }
 
 void CPellacorDlg::ShowProgress(const std::wstring& text, Repaint repaint) {
-    HWND progress = GetDlgItem(IDC_PROGRESS_TEXT);
+    HWND progress = ProgressText();
     // The control's text without its own paint of it, which would draw the new text over the old
     // one with none of the dialog's picture between them.
     ::DefWindowProcW(progress, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -294,20 +295,29 @@ void CPellacorDlg::ShowProgress(const std::wstring& text, Repaint repaint) {
     // One held back is drawn by the timer, should no page follow soon.
     if (repaint == Repaint::kThrottled && progressDrawnAt_ != 0 &&
         ::GetTickCount64() - progressDrawnAt_ < kProgressRepaintMs) {
-        ::SetTimer(m_hWnd, kProgressTimer, kProgressRepaintMs, nullptr);
+        if (!progressTimerSet_)
+            progressTimerSet_ =
+                ::SetTimer(m_hWnd, kProgressTimer, kProgressRepaintMs, nullptr) != 0;
         return;
     }
     RepaintProgress();
 }
 
+HWND CPellacorDlg::ProgressText() {
+    // Looked up once: under Wine every look-up lists the dialog's controls through the server.
+    if (progressText_ == nullptr) progressText_ = GetDlgItem(IDC_PROGRESS_TEXT);
+    return progressText_;
+}
+
 void CPellacorDlg::RepaintProgress() {
     progressDrawnAt_ = ::GetTickCount64();
     // Now: the message loop does not run until the page is done.
-    ui::RedrawBeneath(GetDlgItem(IDC_PROGRESS_TEXT), RDW_UPDATENOW);
+    ui::RedrawBeneath(ProgressText(), RDW_UPDATENOW);
 }
 
 void CPellacorDlg::OnProgressTimer() {
     ::KillTimer(m_hWnd, kProgressTimer);
+    progressTimerSet_ = false;
     if (::IsWindowVisible(m_hWnd)) RepaintProgress();
 }
 

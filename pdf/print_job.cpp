@@ -56,6 +56,7 @@ void PrintJob::Release() noexcept {
 }
 
 void PrintJob::DeleteTemporaryFiles() noexcept {
+    imageHold_.Release();
     if (placeholder_.empty()) return;
     ::DeleteFileW(image_.c_str());
     if (!mailPdfHandedOver_) ::DeleteFileW(mailPdf_.c_str());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/job_life.h"
+#include "imaging/file_io.h"
 
 class PrintJob {
 public:
@@ -42,6 +43,12 @@ public:
     // The e-mail PDF has been handed to mail delivery, which deletes it once it is sent.
     void HandOverMailPdf() { mailPdfHandedOver_ = true; }
 
+    // Keeps the page image open from the first page to the job's end: it is written and read back
+    // for every page. Without the hold (it could not be opened) every page opens it again.
+    void HoldImageFile() {
+        if (!imageHold_.IsHeld() && !image_.empty()) imageHold_.Hold(image_);
+    }
+
     // Releases the job's documents and deletes its temporary files (the e-mail PDF too, unless it
     // was handed over). Safe to repeat.
     void Release() noexcept;
@@ -53,4 +60,5 @@ private:
     std::wstring image_;
     std::wstring mailPdf_;
     bool mailPdfHandedOver_ = false;
+    fileio::HeldFile imageHold_;
 };

@@ -8,6 +8,7 @@
 // a second line (load, resize, temporary image, add to the PDF, save).
 #ifdef _WIN32
 #include <windows.h>
+
 #include <psapi.h>
 #else
 #include <sys/resource.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/file_io.h"
 #include "pdf/lead.h"
 #include "pdf/pdf_library.h"
 
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path temp =
         std::filesystem::temp_directory_path() /
         ("pdf_bench_page_" + std::to_string(getpid()) + ".tif");  // runs side by side stay apart
+    fileio::HeldFile held;  // open from the first page to the last, as a job's page image is
 
     double stage[5] = {};
     auto lap = std::chrono::steady_clock::now();
@@ -122,6 +125,7 @@ int main(int argc, char** argv) {
                 mark(1);
                 lead.SetXResolution(static_cast<short>(resolution));
                 lead.SetYResolution(static_cast<short>(resolution));
+                if (!held.IsHeld()) held.Hold(temp);
                 lead.SaveImageFile(temp.wstring(), colour ? 6 : 29, colour ? 24 : 1, 0, 0);
                 mark(2);
                 const double inchW = lead.GetImageWidth() / resolution,
@@ -159,6 +163,7 @@ int main(int argc, char** argv) {
     }
     pdf.ReleaseDocument(document);
     mark(4);
+    held.Release();
     std::filesystem::remove(temp);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

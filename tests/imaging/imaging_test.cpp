@@ -386,41 +386,62 @@ TEST(FileIo, TheNextSaveRemovesWhatAKilledSaveLeft) {
 #endif
 }
 
+// The same rewrites and reads with the file opened for each call and held open throughout (a
+// job's page image): what is read is what was last written, never a stale or longer file.
 TEST(FileIo, RewritingAScratchFileLeavesOnlyTheNewContent) {
-    testimg::TempDir dir;
-    const auto path = dir.path / "scratch.tif";
-    auto rewrite = [&](const std::vector<uint8_t>& data) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held open" : "opened for each call");
+        testimg::TempDir dir;
+        const auto path = dir.path / "scratch.tif";
+        fileio::HeldFile hold;
+        if (held) {
+            ASSERT_TRUE(hold.Hold(path));
+        }
+        auto rewrite = [&](const std::vector<uint8_t>& data) {
+            std::string error;
+            return fileio::RewriteFile(
+                path,
+                [&](FILE* f, uint64_t& length) {
+                    length = data.size();
+                    return std::fwrite(data.data(), 1, data.size(), f) == data.size();
+                },
+                error);
+        };
+        const std::vector<uint8_t> big(100000, 'b'), small = {'s', 'm', 'a', 'l', 'l'};
+        ASSERT_TRUE(rewrite(big));
+        EXPECT_EQ(testimg::ReadFile(path), big);
+        ASSERT_TRUE(rewrite(small));
+        EXPECT_EQ(testimg::ReadFile(path), small) << "the old file's tail must be cut off";
+
+        // A buffer reused for a smaller file holds exactly that file.
+        std::vector<uint8_t> buffer = big;
         std::string error;
-        return fileio::RewriteFile(
-            path,
-            [&](FILE* f, uint64_t& length) {
-                length = data.size();
-                return std::fwrite(data.data(), 1, data.size(), f) == data.size();
-            },
-            error);
-    };
-    const std::vector<uint8_t> big(100000, 'b'), small = {'s', 'm', 'a', 'l', 'l'};
-    ASSERT_TRUE(rewrite(big));
-    EXPECT_EQ(testimg::ReadFile(path), big);
-    ASSERT_TRUE(rewrite(small));
-    EXPECT_EQ(testimg::ReadFile(path), small) << "the old file's tail must be cut off";
+        ASSERT_TRUE(fileio::ReadAll(path, 1000, buffer, error)) << error;
+        EXPECT_EQ(buffer, small);
+        EXPECT_FALSE(fileio::ReadAll(dir.path / "missing", 1000, buffer, error));
+        EXPECT_FALSE(fileio::ReadAll(path, 4, buffer, error)) << "larger than allowed";
 
-    // A buffer reused for a smaller file holds exactly that file.
-    std::vector<uint8_t> buffer = big;
-    std::string error;
-    ASSERT_TRUE(fileio::ReadAll(path, 1000, buffer, error)) << error;
-    EXPECT_EQ(buffer, small);
-    EXPECT_FALSE(fileio::ReadAll(dir.path / "missing", 1000, buffer, error));
-    EXPECT_FALSE(fileio::ReadAll(path, 4, buffer, error)) << "larger than allowed";
+        // A large file read in two halves at once, into a buffer too small for it.
+        std::vector<uint8_t> large((size_t{5} << 20) + 3);
+        for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 7 + i / 4093);
+        ASSERT_TRUE(rewrite(large));
+        ASSERT_TRUE(fileio::ReadAll(path, large.size(), buffer, error, 2)) << error;
+        EXPECT_TRUE(buffer == large);
+        // Written again after a read, then read again: nothing of the read is in the way.
+        ASSERT_TRUE(rewrite(small));
+        ASSERT_TRUE(fileio::ReadAll(path, 1000, buffer, error, 2)) << error;
+        EXPECT_EQ(buffer, small);
+        EXPECT_FALSE(fileio::RewriteFile(
+            dir.path / "no-such-folder" / "x", [](FILE*, uint64_t&) { return true; }, error));
 
-    // A large file read in two halves at once, into a buffer too small for it.
-    std::vector<uint8_t> large((size_t{5} << 20) + 3);
-    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 7 + i / 4093);
-    ASSERT_TRUE(rewrite(large));
-    ASSERT_TRUE(fileio::ReadAll(path, large.size(), buffer, error, 2)) << error;
-    EXPECT_TRUE(buffer == large);
-    EXPECT_FALSE(fileio::RewriteFile(
-        dir.path / "no-such-folder" / "x", [](FILE*, uint64_t&) { return true; }, error));
+        // Once released, the file is closed: it can be deleted, and a new hold of a folder that
+        // takes no file fails.
+        hold.Release();
+        std::error_code ec;
+        EXPECT_TRUE(std::filesystem::remove(path, ec)) << ec.message();
+        EXPECT_FALSE(hold.Hold(dir.path / "no-such-folder" / "x"));
+        EXPECT_FALSE(hold.IsHeld());
+    }
 }
 
 }  // namespace
