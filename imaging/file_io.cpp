@@ -8,8 +8,8 @@
 #include <utility>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <io.h>  // _commit, _chsize_s, _get_osfhandle
+#include <windows.h>
 
 #include "framework/handles.h"
 #else
@@ -145,12 +145,15 @@ public:
     // Exactly `size` bytes from `offset`; false at a read error or an early end.
     bool ReadAt(uint64_t offset, uint8_t* data, size_t size) const {
 #ifdef _WIN32
-        // Each overlapped call waits on an event of its own, as calls on other threads may be in
-        // flight; a read of a handle opened otherwise returns when it is done.
-        fw::UniqueKernelHandle done;
+        // An overlapped read waits on its thread's event, as reads on other threads may be in
+        // flight (each read resets it as it starts); a read of a handle opened otherwise returns
+        // when it is done. The event is kept: under Wine making one is a round trip to the server.
+        static thread_local fw::UniqueKernelHandle threadEvent;
+        HANDLE done = nullptr;
         if (overlapped_) {
-            done.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-            if (!done) return false;
+            if (!threadEvent) threadEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+            done = threadEvent.get();
+            if (done == nullptr) return false;
         }
 #endif
         while (size > 0) {
@@ -159,7 +162,11 @@ public:
             OVERLAPPED at{};
             at.Offset = static_cast<DWORD>(offset);
             at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-            at.hEvent = done.get();
+            // The event's low bit set: the read's end is not posted to a completion port, which
+            // the system (and Wine, through its server) would otherwise try for every read.
+            at.hEvent = done != nullptr
+                            ? reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(done) | 1)
+                            : nullptr;
             DWORD got = 0;
             BOOL read = ::ReadFile(handle_, data, static_cast<DWORD>(want), &got, &at);
             if (!read && overlapped_ && ::GetLastError() == ERROR_IO_PENDING)
