@@ -67,10 +67,17 @@ std::string Unique() {
            std::to_string(counter.fetch_add(1));
 }
 
-// Opens a scratch file for writing over what it holds, creating it when missing.
-FILE* OpenScratch(const fs::path& path) {
-    FILE* f = Open(path, "r+b");
-    return f != nullptr ? f : Open(path, "w+b");  // read too: libtiff reads back what it links
+// Opens a scratch file for writing over what it holds, creating it when missing. A file held
+// for a whole job is not inherited by programs started meanwhile, which would keep it from being
+// deleted at the job's end.
+FILE* OpenScratch(const fs::path& path, bool held = false) {
+#ifdef _WIN32
+    const char* const modes[2][2] = {{"r+b", "w+b"}, {"r+bN", "w+bN"}};
+#else
+    const char* const modes[2][2] = {{"r+b", "w+b"}, {"r+be", "w+be"}};
+#endif
+    FILE* f = Open(path, modes[held][0]);
+    return f != nullptr ? f : Open(path, modes[held][1]);  // read too: libtiff reads back
 }
 
 // The files that HeldFile objects hold open, by path.
@@ -307,7 +314,7 @@ bool ReplaceAtomically(const fs::path& target, const std::function<bool(FILE*)>&
 
 bool HeldFile::Hold(const fs::path& path) {
     Release();
-    FILE* f = OpenScratch(path);
+    FILE* f = OpenScratch(path, true);
     if (f == nullptr) return false;
     try {
         const std::lock_guard<std::mutex> lock(heldLock);

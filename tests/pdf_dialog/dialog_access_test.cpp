@@ -399,8 +399,9 @@ TEST_F(DestinationDialog, OpensLaidOutAtTheSystemsScale) {
     Open();
     const int dpi = ui::WindowDpi(hwnd());
     wchar_t asked[16] = L"";
-    if (::GetEnvironmentVariableW(L"PELLACOR_WINE_DPI", asked, 16) > 0)
+    if (::GetEnvironmentVariableW(L"PELLACOR_WINE_DPI", asked, 16) > 0) {
         ASSERT_EQ(dpi, std::wcstol(asked, nullptr, 10)) << "the prefix's scale was not taken";
+    }
     ASSERT_TRUE(dpi == 96 || dpi == 144) << dpi;
     ExpectLaidOutAt(hwnd(), *dialog_, CaseFor(dpi));
 }
