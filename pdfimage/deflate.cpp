@@ -21,6 +21,19 @@ struct CompressorFree {
 };
 using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 
+// The calling thread's compressor for `level`, kept from call to call: one is over half a
+// megabyte, which the system would hand out fresh for every page (page faults every 4 KiB, and
+// under Wine a mapping and unmapping besides). Null when memory is short.
+libdeflate_compressor* ThreadCompressor(int level) {
+    static thread_local Compressor kept;
+    static thread_local int keptLevel = -1;
+    if (!kept || keptLevel != level) {
+        kept.reset(libdeflate_alloc_compressor(level));
+        keptLevel = kept ? level : -1;
+    }
+    return kept.get();
+}
+
 // Pieces are at most this large, so that their lengths fit zlib's 32-bit counters everywhere.
 constexpr size_t kMaxPiece = 0x7FFFFFFFu;
 
@@ -258,7 +271,7 @@ bool ZlibCompressSpans(const uint8_t* data, size_t size, const std::vector<Span>
 
     std::atomic<size_t> next{0};
     auto work = [&] {
-        Compressor c(searched > literals ? libdeflate_alloc_compressor(level) : nullptr);
+        libdeflate_compressor* const c = searched > literals ? ThreadCompressor(level) : nullptr;
         for (size_t i; (i = next++) < count;) {
             const Span& s = list[i];
             try {
@@ -268,8 +281,7 @@ bool ZlibCompressSpans(const uint8_t* data, size_t size, const std::vector<Span>
                 else if (s.literals && level > 0)
                     LiteralsPiece(data + s.begin, s.end - s.begin, i + 1 == count, pieces[i]);
                 else if (c)
-                    DeflatePiece(c.get(), data + s.begin, s.end - s.begin, i + 1 == count,
-                                 pieces[i]);
+                    DeflatePiece(c, data + s.begin, s.end - s.begin, i + 1 == count, pieces[i]);
             } catch (const std::exception&) {
                 pieces[i].ok = false;
             }
