@@ -261,14 +261,30 @@ bool IsSaveInProgressName(const fs::path& name) {
 }
 
 void RemoveStaleSaves(const fs::path& folder) noexcept {
+    // A save still writing holds its file open, and the system keeps it.
     try {
+#ifdef _WIN32
+        // Only the names of saves are asked for: the system matches them as it reads the folder,
+        // so that a save into a folder of thousands of files does not look at each of them (under
+        // Wine, every name listed costs a look at its file).
+        const fs::path pattern = folder / fs::path(std::string(kSaveInProgressPrefix) + "*.tmp");
+        WIN32_FIND_DATAW found;
+        const fw::UniqueFind find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                                     FindExSearchNameMatch, nullptr, 0));
+        if (!find) return;
+        do {
+            // The pattern matches short names too: the long name decides.
+            if (IsSaveInProgressName(found.cFileName))
+                ::DeleteFileW((folder / found.cFileName).c_str());
+        } while (::FindNextFileW(find.get(), &found));
+#else
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             if (!IsSaveInProgressName(it->path())) continue;
-            // A save still writing holds its file open, and the system keeps it.
             std::error_code ignored;
             fs::remove(it->path(), ignored);
         }
+#endif
     } catch (...) {
     }
 }
