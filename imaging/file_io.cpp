@@ -149,9 +149,11 @@ public:
         return true;
     }
 
-    // Exactly `size` bytes from `offset`; false at a read error or an early end.
-    bool ReadAt(uint64_t offset, uint8_t* data, size_t size) const {
+    // Exactly `size` bytes from `offset`; false at a read error or an early end. `alone`: no
+    // other thread reads the file meanwhile.
+    bool ReadAt(uint64_t offset, uint8_t* data, size_t size, bool alone) const {
 #ifdef _WIN32
+        if (!overlapped_ && alone) return ReadFrom(offset, data, size);
         // An overlapped read waits on its thread's event, as reads on other threads may be in
         // flight (each read resets it as it starts); a read of a handle opened otherwise returns
         // when it is done. The event is kept: under Wine making one is a round trip to the server.
@@ -162,6 +164,8 @@ public:
             done = threadEvent.get();
             if (done == nullptr) return false;
         }
+#else
+        (void)alone;  // pread keeps no position to share
 #endif
         while (size > 0) {
             const size_t want = std::min<size_t>(size, size_t{1} << 30);
@@ -192,6 +196,23 @@ public:
 
 private:
 #ifdef _WIN32
+    // A plain read from the file's position: a read given its offset in an OVERLAPPED, even of a
+    // handle opened otherwise, is posted to a completion port when it ends, a server round trip
+    // under Wine.
+    bool ReadFrom(uint64_t offset, uint8_t* data, size_t size) const {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        if (!::SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) return false;
+        while (size > 0) {
+            const DWORD want = static_cast<DWORD>(std::min<size_t>(size, size_t{1} << 30));
+            DWORD got = 0;
+            if (!::ReadFile(handle_, data, want, &got, nullptr) || got == 0) return false;
+            data += got;
+            size -= got;
+        }
+        return true;
+    }
+
     fw::UniqueKernelHandle owned_;
     HANDLE handle_ = nullptr;
     bool overlapped_ = false;
@@ -244,7 +265,7 @@ bool ReadAll(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& out,
     imaging::RunInParallel(halves ? 2 : 1, [&](int half) {
         const size_t from = half == 0 ? 0 : first;
         const size_t to = half == 0 ? first : out.size();
-        ok[half] = f.ReadAt(from, out.data() + from, to - from);
+        ok[half] = f.ReadAt(from, out.data() + from, to - from, !halves);
     });
     if (!ok[0] || !ok[1]) {
         error = "file shorter than its size";
