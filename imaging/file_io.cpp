@@ -356,7 +356,6 @@ bool HeldFile::Hold(const fs::path& path) {
     try {
         const std::lock_guard<std::mutex> lock(heldLock);
         HeldFiles().emplace_back(path, f);
-        path_ = path;
     } catch (...) {
         std::fclose(f);
         return false;

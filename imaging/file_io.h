@@ -72,7 +72,6 @@ public:
     void Release() noexcept;
 
 private:
-    std::filesystem::path path_;
     FILE* file_ = nullptr;
 };
 
