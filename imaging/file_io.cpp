@@ -153,7 +153,15 @@ public:
     // other thread reads the file meanwhile.
     bool ReadAt(uint64_t offset, uint8_t* data, size_t size, bool alone) const {
 #ifdef _WIN32
-        if (!overlapped_ && alone) return ReadFrom(offset, data, size);
+        // A read given its offset in an OVERLAPPED is posted to a completion port when it ends,
+        // even on a handle opened otherwise (a server round trip under Wine): a thread reading
+        // such a handle alone reads from the file's position instead.
+        const bool fromPosition = !overlapped_ && alone;
+        if (fromPosition) {
+            LARGE_INTEGER start;
+            start.QuadPart = static_cast<LONGLONG>(offset);
+            if (!::SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) return false;
+        }
         // An overlapped read waits on its thread's event, as reads on other threads may be in
         // flight (each read resets it as it starts); a read of a handle opened otherwise returns
         // when it is done. The event is kept: under Wine making one is a round trip to the server.
@@ -179,7 +187,8 @@ public:
                             ? reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(done) | 1)
                             : nullptr;
             DWORD got = 0;
-            BOOL read = ::ReadFile(handle_, data, static_cast<DWORD>(want), &got, &at);
+            BOOL read = ::ReadFile(handle_, data, static_cast<DWORD>(want), &got,
+                                   fromPosition ? nullptr : &at);
             if (!read && overlapped_ && ::GetLastError() == ERROR_IO_PENDING)
                 read = ::GetOverlappedResult(handle_, &at, &got, TRUE);
             if (!read || got == 0) return false;
@@ -196,23 +205,6 @@ public:
 
 private:
 #ifdef _WIN32
-    // A plain read from the file's position: a read given its offset in an OVERLAPPED, even of a
-    // handle opened otherwise, is posted to a completion port when it ends, a server round trip
-    // under Wine.
-    bool ReadFrom(uint64_t offset, uint8_t* data, size_t size) const {
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(offset);
-        if (!::SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) return false;
-        while (size > 0) {
-            const DWORD want = static_cast<DWORD>(std::min<size_t>(size, size_t{1} << 30));
-            DWORD got = 0;
-            if (!::ReadFile(handle_, data, want, &got, nullptr) || got == 0) return false;
-            data += got;
-            size -= got;
-        }
-        return true;
-    }
-
     fw::UniqueKernelHandle owned_;
     HANDLE handle_ = nullptr;
     bool overlapped_ = false;

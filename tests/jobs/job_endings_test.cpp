@@ -27,6 +27,22 @@ using testing_support::WaitForExit;
 constexpr UINT kSilentRun = WM_USER + 104;
 const std::string kEarlier = "the user's earlier file, not a PDF";
 
+// `name` in `folder`, holding the user's earlier file.
+std::wstring WriteEarlier(const TempFolder& folder, const wchar_t* name = L"earlier.pdf") {
+    const std::wstring path = folder.File(name);
+    testimg::WriteFile(path, std::vector<uint8_t>(kEarlier.begin(), kEarlier.end()));
+    return path;
+}
+
+// Starts a job on `driver` and gives it one page; `id` receives the job's id.
+void StartWithAPage(Driver& driver, const TempFolder& folder, const wchar_t* name, int32_t& id) {
+    id = driver.Start(name);
+    ASSERT_GT(id, 0);
+    const std::wstring page = folder.File(L"page.bmp");
+    WritePage(page);
+    ASSERT_EQ(driver.Page(id, page), CMD_ADD_PAGE);
+}
+
 // The names in the temporary folder that start with "CLP", without their extensions.
 std::set<std::wstring> TempStems() {
     std::set<std::wstring> stems;
@@ -61,8 +77,7 @@ TEST_F(JobEndings, DriverThatGoesEndsItsJob) {
     for (When when : {kWaitingForTheUser, kAfterAPageInteractive, kAfterAPageSilent}) {
         SCOPED_TRACE(when);
         TempFolder folder;
-        const std::wstring earlier = folder.File(L"earlier.pdf");
-        testimg::WriteFile(earlier, std::vector<uint8_t>(kEarlier.begin(), kEarlier.end()));
+        const std::wstring earlier = WriteEarlier(folder);
         const std::wstring otherPdf = folder.File(L"other.pdf");
         const std::wstring pages[] = {folder.File(L"1.bmp"), folder.File(L"2.bmp"),
                                       folder.File(L"3.bmp")};
@@ -148,8 +163,7 @@ TEST_F(JobEndings, AnsweredJobDoesNotWaitBehindAnother) {
         // The first job's user is asked whether to replace a file; meanwhile a second job starts
         // and is answered: its reply does not wait for the question.
         boxes_.reset();
-        const std::wstring existing = folder.File(L"existing.pdf");
-        testimg::WriteFile(existing, std::vector<uint8_t>(kEarlier.begin(), kEarlier.end()));
+        const std::wstring existing = WriteEarlier(folder, L"existing.pdf");
         Driver first, second;
         std::future<int32_t> firstId =
             std::async(std::launch::async, [&] { return first.Start(L"c"); });
@@ -285,17 +299,13 @@ TEST(PellacorEnding, EveryEndingEndsOpenJobsFirst) {
         SCOPED_TRACE(c.way);
         ClearSettings();
         TempFolder folder;
-        const std::wstring earlier = folder.File(L"earlier.pdf");
-        testimg::WriteFile(earlier, std::vector<uint8_t>(kEarlier.begin(), kEarlier.end()));
+        const std::wstring earlier = WriteEarlier(folder);
         SetSilent(earlier);
         LaunchedPellacor pellacor;
         ASSERT_NE(pellacor.window(), nullptr);
         Driver accepted, waiting;
-        const int32_t id = accepted.Start(L"accepted");
-        ASSERT_GT(id, 0);
-        const std::wstring page = folder.File(L"page.bmp");
-        WritePage(page);
-        ASSERT_EQ(accepted.Page(id, page), CMD_ADD_PAGE);
+        int32_t id = 0;
+        ASSERT_NO_FATAL_FAILURE(StartWithAPage(accepted, folder, L"accepted", id));
         SetSetting(L"SilentMode", L"No");
         std::thread user([&] { waiting.Start(L"waiting"); });
         ASSERT_NE(testing_support::WaitForDestinationDialog(pellacor.process().id), nullptr);
@@ -315,17 +325,13 @@ TEST(PellacorEnding, EveryEndingEndsOpenJobsFirst) {
 TEST(PellacorEnding, KilledOnceTheEndIsAnsweredLeavesTheSavedPdfAndNoTemporaryFile) {
     ClearSettings();
     TempFolder folder;
-    const std::wstring earlier = folder.File(L"earlier.pdf");
-    testimg::WriteFile(earlier, std::vector<uint8_t>(kEarlier.begin(), kEarlier.end()));
+    const std::wstring earlier = WriteEarlier(folder);
     SetSilent(earlier);
     LaunchedPellacor pellacor;
     ASSERT_NE(pellacor.window(), nullptr);
     Driver driver;
-    const int32_t id = driver.Start(L"killed");
-    ASSERT_GT(id, 0);
-    const std::wstring page = folder.File(L"page.bmp");
-    WritePage(page);
-    ASSERT_EQ(driver.Page(id, page), CMD_ADD_PAGE);
+    int32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithAPage(driver, folder, L"killed", id));
     ASSERT_EQ(driver.End(id), CMD_ENDDOC);
     const fw::UniqueKernelHandle killer(
         ::OpenProcess(PROCESS_TERMINATE, FALSE, pellacor.process().id));
