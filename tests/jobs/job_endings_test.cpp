@@ -349,5 +349,36 @@ TEST(PellacorEnding, KilledOnceTheEndIsAnsweredLeavesTheSavedPdfAndNoTemporaryFi
         << "no save in progress left, the driver's page deleted";
 }
 
+// Killed with a page imaged, its page image held open: the earlier file is as it was, no PDF or
+// save in progress is beside it, and what the job left in the temporary folder (its placeholder
+// and page image) is held by nobody, so it can be deleted.
+TEST(PellacorEnding, KilledWithAPageImagedLeavesTheEarlierFileAsItWas) {
+    ClearSettings();
+    TempFolder folder;
+    const std::wstring earlier = WriteEarlier(folder);
+    SetSilent(earlier);
+    LaunchedPellacor pellacor;
+    ASSERT_NE(pellacor.window(), nullptr);
+    Driver driver;
+    int32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithAPage(driver, folder, L"killed", id));
+    ASSERT_EQ(TempFiles(L"CLP").size(), 2u) << "the placeholder and the page image";
+    const fw::UniqueKernelHandle killer(
+        ::OpenProcess(PROCESS_TERMINATE, FALSE, pellacor.process().id));
+    ASSERT_TRUE(killer && ::TerminateProcess(killer.get(), 9));
+    WaitForExit(pellacor.process(), 5000);
+
+    EXPECT_EQ(Bytes(earlier), kEarlier);
+    std::set<std::wstring> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.insert(entry.path().filename().wstring());
+    EXPECT_EQ(names, (std::set<std::wstring>{L"earlier.pdf"}));
+    wchar_t temp[MAX_PATH + 1] = L"";
+    ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0u);
+    for (const std::wstring& name : TempFiles(L"CLP"))
+        EXPECT_TRUE(::DeleteFileW((std::wstring(temp) + name).c_str())) << "held: " << name;
+    EXPECT_TRUE(TempFiles(L"CLP").empty());
+}
+
 }  // namespace
 }  // namespace jobs_test

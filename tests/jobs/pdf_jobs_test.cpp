@@ -244,6 +244,7 @@ TEST_F(PdfJobs, CancelBetweenPagesEndsTheJobAtOnce) {
     EXPECT_FALSE(FileExists(pdf));
     EXPECT_FALSE(FileExists(pages[0]));
     EXPECT_TRUE(FileExists(pages[1]));  // never handed to a job
+    EXPECT_TRUE(TempFiles(L"CLP").empty()) << "the page image, held open since the page, is gone";
 }
 
 TEST_F(PdfJobs, PageThatCannotBeLoadedEndsTheJob) {
@@ -260,6 +261,7 @@ TEST_F(PdfJobs, PageThatCannotBeLoadedEndsTheJob) {
     EXPECT_EQ(driver.End(id), 0);
     EXPECT_TRUE(FileExists(broken));
     EXPECT_FALSE(FileExists(pdf));
+    EXPECT_TRUE(TempFiles(L"CLP").empty());
     EXPECT_EQ(boxes_->Texts(), std::vector<std::wstring>{L"Unable to load driver file"});
 }
 
