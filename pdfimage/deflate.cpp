@@ -11,6 +11,8 @@
 
 #include "imaging/parallel.h"
 #include "pdfimage/deflate_blocks.h"
+#include "pdfimage/deflate_format.h"
+#include "pdfimage/literal_coder.h"
 
 namespace pdfimage {
 
@@ -92,19 +94,6 @@ private:
     int fill_ = 0;
 };
 
-uint32_t Reversed(uint32_t code, int n) {
-    uint32_t r = 0;
-    for (int i = 0; i < n; ++i, code >>= 1) r = r << 1 | (code & 1);
-    return r;
-}
-
-constexpr int kLiteralCodes = 286, kEndOfBlock = 256, kLength258 = 285;
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-
 // `rows` rows of one byte `first` and `zeros` zeros, as one block of a dynamic code made for
 // them: each row is its first byte, a zero, and copies of the byte before (distance 1, 258 at a
 // time), a few bits a row whatever its width. Not the last block: it ends with an empty stored
@@ -150,12 +139,10 @@ void WriteZeroRows(uint8_t first, size_t zeros, size_t rows, bool last, std::vec
     w.Put(2 - 1, 5);   // two distance codes, 1 bit each: distances 1 and 2
     w.Put(19 - 4, 4);  // all 19 code length code lengths
     // The code length code: lengths 0 to 4 and the repeats 16 to 18, 3 bits each.
-    static const int kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                   11, 4,  12, 3, 13, 2, 14, 1, 15};
     auto clCode = [](int sym) {
         return Reversed(static_cast<uint32_t>(sym <= 4 ? sym : sym - 11), 3);
     };
-    for (int sym : kOrder) w.Put(sym <= 4 || sym >= 16 ? 3 : 0, 3);
+    for (int sym : kCodeLengthOrder) w.Put(sym <= 4 || sym >= 16 ? 3 : 0, 3);
     std::vector<int> lengths(length, length + kLiteralCodes);
     lengths.push_back(1);
     lengths.push_back(1);
@@ -204,28 +191,14 @@ void WriteZeroRows(uint8_t first, size_t zeros, size_t rows, bool last, std::vec
     for (uint8_t b : {0x00, 0x00, 0xFF, 0xFF}) out.push_back(b);
 }
 
-// A stretch coded byte by byte and by runs of one byte, by zlib as a raw deflate stream: a piece
-// that is not the last ends as zlib's sync flush ends it, with a block that is not final and an
-// empty stored block.
+// A stretch coded byte by byte and by runs of one byte: a piece that is not the last ends as
+// zlib's sync flush ends it, with a block that is not final and an empty stored block.
 void LiteralsPiece(const uint8_t* in, size_t n, bool last, Piece& piece) {
-    z_stream z{};
-    // Memory level 9: the longest blocks zlib makes, whose codes cost least for steady noise.
-    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 9, Z_RLE) != Z_OK) return;
-    const size_t bound = deflateBound(&z, static_cast<uLong>(n)) + 16;
-    piece.data.reset(new (std::nothrow) uint8_t[bound]);
-    if (piece.data) {
-        z.next_in = const_cast<uint8_t*>(in);
-        z.avail_in = static_cast<uInt>(n);
-        z.next_out = piece.data.get();
-        z.avail_out = static_cast<uInt>(bound);
-        const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-        if (z.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK)) {
-            piece.size = static_cast<size_t>(z.total_out);
-            piece.adler = libdeflate_adler32(1, in, n);
-            piece.ok = true;
-        }
-    }
-    deflateEnd(&z);
+    piece.data.reset(new (std::nothrow) uint8_t[LiteralsBound(n)]);
+    if (!piece.data) return;
+    piece.size = CodeLiterals(in, n, last, piece.data.get());
+    piece.adler = libdeflate_adler32(1, in, n);
+    piece.ok = true;
 }
 
 // The rows of a zero-row span, checked to be such rows.

@@ -21,9 +21,9 @@ bool ZlibCompressInPieces(const uint8_t* data, size_t size, const std::vector<si
 // of `stride` bytes that each hold one byte and then zeros (filtered rows equal to the row above,
 // as blank paper gives), written straight away in a block of their own code, without a search.
 // A searched stretch of `literals` is coded byte by byte, looking only for runs of one byte
-// (zlib's run-length strategy): the filtered noise of a photograph holds no repeats worth their
-// codes, and the short ones a search finds make it larger than its bytes coded alone; the runs
-// keep a margin of paper beside the photograph cheap.
+// (as zlib's run-length strategy does): the filtered noise of a photograph holds no repeats worth
+// their codes, and the short ones a search finds make it larger than its bytes coded alone; the
+// runs keep a margin of paper beside the photograph cheap.
 struct Span {
     size_t begin = 0, end = 0;
     size_t stride = 0;

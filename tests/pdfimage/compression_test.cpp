@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 
 #include "pdfimage/deflate.h"
+#include "pdfimage/literal_coder.h"
 #include "pdfimage/row_filter.h"
 #include "tests/imaging/test_images.h"
 
@@ -135,6 +138,91 @@ TEST(Deflate, RowsOfZerosAndBytesCodedAloneJoinTheSearchedPieces) {
     EXPECT_FALSE(
         pdfimage::ZlibCompressSpans(notZeros.data(), 30, {{0, 12, 0}, {15, 30, 0}}, 6, 1, z))
         << "spans with a gap";
+}
+
+// zlib's inflate of raw deflate data; empty on any error or when data follows the end.
+std::vector<uint8_t> InflateRaw(const std::vector<uint8_t>& d, size_t expected) {
+    std::vector<uint8_t> out(expected + 1);
+    z_stream s{};
+    if (inflateInit2(&s, -15) != Z_OK) return {};
+    s.next_in = const_cast<uint8_t*>(d.data());
+    s.avail_in = static_cast<uInt>(d.size());
+    s.next_out = out.data();
+    s.avail_out = static_cast<uInt>(out.size());
+    const bool whole = inflate(&s, Z_FINISH) == Z_STREAM_END && s.avail_in == 0;
+    out.resize(s.total_out);
+    inflateEnd(&s);
+    return whole ? out : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> CodedLiterals(const std::vector<uint8_t>& data, bool last) {
+    std::vector<uint8_t> out(pdfimage::LiteralsBound(data.size()));
+    out.resize(pdfimage::CodeLiterals(data.data(), data.size(), last, out.data()));
+    return out;
+}
+
+// What filtering leaves of a photograph: small residuals around zero, now and then a run.
+std::vector<uint8_t> Residuals(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0, 6);
+    std::vector<uint8_t> d(n);
+    for (uint8_t& b : d) b = static_cast<uint8_t>(static_cast<int>(std::lround(noise(rng))));
+    return d;
+}
+
+TEST(Deflate, BytesAndRunsCodedAloneInflateAsTheyWere) {
+    std::mt19937 rng(11);
+    std::vector<uint8_t> runs;  // runs of 1 to 300 bytes: about 3 (the shortest copy) and 258
+    for (size_t len = 1; len <= 300; ++len) runs.insert(runs.end(), len, static_cast<uint8_t>(len));
+    std::vector<uint8_t> skewed;  // Fibonacci counts: a Huffman code would need 21 bits
+    for (uint32_t a = 1, b = 1, value = 0; value < 22; ++value, b = a + b, a = b - a)
+        skewed.insert(skewed.end(), a, static_cast<uint8_t>(value * 11));
+    std::shuffle(skewed.begin(), skewed.end(), rng);
+    std::vector<uint8_t> noise(200000), values(256);
+    for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint8_t>(i);
+    std::vector<uint8_t> acrossBlocks = Residuals(200000, 2);  // a run over a block's end
+    std::fill(acrossBlocks.begin() + 65400, acrossBlocks.begin() + 65700, uint8_t{9});
+    const struct {
+        const char* what;
+        std::vector<uint8_t> data;
+    } cases[] = {{"empty", {}},
+                 {"one byte", {7}},
+                 {"one byte over and over", std::vector<uint8_t>(100000, 0)},
+                 {"runs of every length", runs},
+                 {"counts too skewed for 15 bits", skewed},
+                 {"every value once", values},
+                 {"random: stored blocks", noise},
+                 {"residuals with a run across blocks", acrossBlocks}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> alone = CodedLiterals(c.data, true);
+        EXPECT_EQ(InflateRaw(alone, c.data.size()), c.data);
+        // Not last, then another piece after it: the two inflate as one stream.
+        std::vector<uint8_t> joined = CodedLiterals(c.data, false), both = c.data;
+        const std::vector<uint8_t> next = CodedLiterals(values, true);
+        joined.insert(joined.end(), next.begin(), next.end());
+        both.insert(both.end(), values.begin(), values.end());
+        EXPECT_EQ(InflateRaw(joined, both.size()), both);
+        EXPECT_LE(alone.size(), pdfimage::LiteralsBound(c.data.size()));
+    }
+}
+
+TEST(Deflate, BytesAndRunsCodedAloneAreNoLargerThanZlibMakesThem) {
+    // zlib's run-length strategy makes the same kind of stream; ours must not cost more bytes.
+    std::vector<uint8_t> data = Residuals(1000000, 5);
+    std::fill(data.begin() + 300000, data.begin() + 340000, uint8_t{0});
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 1, Z_DEFLATED, -15, 9, Z_RLE), Z_OK);
+    std::vector<uint8_t> theirs(deflateBound(&z, static_cast<uLong>(data.size())));
+    z.next_in = data.data();
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = theirs.data();
+    z.avail_out = static_cast<uInt>(theirs.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    theirs.resize(z.total_out);
+    deflateEnd(&z);
+    EXPECT_LE(CodedLiterals(data, true).size(), theirs.size());
 }
 
 // Reverses PNG filtering (any filter type) as a PDF reader does, one row after another.
