@@ -12,6 +12,7 @@
 #include "imaging/parallel.h"
 #include "pdfimage/deflate_blocks.h"
 #include "pdfimage/deflate_format.h"
+#include "pdfimage/huffman.h"
 #include "pdfimage/literal_coder.h"
 
 namespace pdfimage {
@@ -120,50 +121,32 @@ void WriteZeroRows(uint8_t first, size_t zeros, size_t rows, bool last, std::vec
     for (int sym = 0; sym < kLiteralCodes; ++sym)
         if (count[sym]) used.push_back(sym);
     std::stable_sort(used.begin(), used.end(), [&](int a, int b) { return count[a] > count[b]; });
-    int length[kLiteralCodes] = {};
+    uint8_t length[kLiteralCodes + 2] = {};
     for (size_t k = 0; k < used.size(); ++k)
-        length[used[k]] = static_cast<int>(std::min(k + 1, used.size() - 1));
-    // Canonical codes, in the order of symbols within each length.
-    uint32_t code[kLiteralCodes] = {};
-    uint32_t next = 0;
-    for (int len = 1; len <= 15; ++len) {
-        for (int sym = 0; sym < kLiteralCodes; ++sym)
-            if (length[sym] == len) code[sym] = Reversed(next++, len);
-        next <<= 1;
-    }
+        length[used[k]] = static_cast<uint8_t>(std::min(k + 1, used.size() - 1));
+    uint32_t code[kLiteralCodes];
+    CanonicalCodes(length, kLiteralCodes, code);
+    // Two distance codes, 1 bit each: distances 1 and 2.
+    length[kLiteralCodes] = length[kLiteralCodes + 1] = 1;
+    // The code length code: lengths 0 to 4 and the repeats 16 to 18, 3 bits each.
+    uint8_t tokenLength[kCodeLengthCodes] = {3, 3, 3, 3, 3, 0, 0, 0, 0, 0,
+                                             0, 0, 0, 0, 0, 0, 3, 3, 3};
+    uint32_t tokenCode[kCodeLengthCodes];
+    CanonicalCodes(tokenLength, kCodeLengthCodes, tokenCode);
+    LengthToken tokens[kLiteralCodes + 2];
+    const int tokenCount = LengthTokens(length, kLiteralCodes + 2, tokens);
 
     BitWriter w(out);
     w.Put(last ? 1 : 0, 1);
     w.Put(2, 2);  // dynamic Huffman codes
     w.Put(kLiteralCodes - 257, 5);
-    w.Put(2 - 1, 5);   // two distance codes, 1 bit each: distances 1 and 2
-    w.Put(19 - 4, 4);  // all 19 code length code lengths
-    // The code length code: lengths 0 to 4 and the repeats 16 to 18, 3 bits each.
-    auto clCode = [](int sym) {
-        return Reversed(static_cast<uint32_t>(sym <= 4 ? sym : sym - 11), 3);
-    };
-    for (int sym : kCodeLengthOrder) w.Put(sym <= 4 || sym >= 16 ? 3 : 0, 3);
-    std::vector<int> lengths(length, length + kLiteralCodes);
-    lengths.push_back(1);
-    lengths.push_back(1);
-    for (size_t i = 0; i < lengths.size();) {
-        size_t run = 0;
-        while (i + run < lengths.size() && lengths[i + run] == 0) ++run;
-        if (run == 0) {
-            w.Put(clCode(lengths[i++]), 3);
-            continue;
-        }
-        i += run;
-        for (; run >= 11; run -= std::min<size_t>(run, 138)) {
-            w.Put(clCode(18), 3);
-            w.Put(static_cast<uint32_t>(std::min<size_t>(run, 138) - 11), 7);
-        }
-        if (run >= 3) {
-            w.Put(clCode(17), 3);
-            w.Put(static_cast<uint32_t>(run - 3), 3);
-        } else {
-            for (; run > 0; --run) w.Put(clCode(0), 3);
-        }
+    w.Put(2 - 1, 5);
+    w.Put(kCodeLengthCodes - 4, 4);  // all 19 code length code lengths
+    for (int sym : kCodeLengthOrder) w.Put(tokenLength[sym], 3);
+    for (int t = 0; t < tokenCount; ++t) {
+        const int s = tokens[t].symbol;
+        w.Put(tokenCode[s], 3);
+        if (s >= 16) w.Put(tokens[t].extra, kRepeatExtraBits[s - 16]);
     }
     auto put = [&](int sym) { w.Put(code[sym], length[sym]); };
     for (size_t row = 0; row < rows; ++row) {

@@ -43,6 +43,22 @@ void StartWithAPage(Driver& driver, const TempFolder& folder, const wchar_t* nam
     ASSERT_EQ(driver.Page(id, page), CMD_ADD_PAGE);
 }
 
+// Ends Pellacor as a task manager would: nothing of it runs after this point.
+void Kill(LaunchedPellacor& pellacor) {
+    const fw::UniqueKernelHandle killer(
+        ::OpenProcess(PROCESS_TERMINATE, FALSE, pellacor.process().id));
+    ASSERT_TRUE(killer && ::TerminateProcess(killer.get(), 9));
+    WaitForExit(pellacor.process(), 5000);
+}
+
+// The names of the files in `folder`.
+std::set<std::wstring> Names(const TempFolder& folder) {
+    std::set<std::wstring> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.insert(entry.path().filename().wstring());
+    return names;
+}
+
 // The names in the temporary folder that start with "CLP", without their extensions.
 std::set<std::wstring> TempStems() {
     std::set<std::wstring> stems;
@@ -333,19 +349,13 @@ TEST(PellacorEnding, KilledOnceTheEndIsAnsweredLeavesTheSavedPdfAndNoTemporaryFi
     int32_t id = 0;
     ASSERT_NO_FATAL_FAILURE(StartWithAPage(driver, folder, L"killed", id));
     ASSERT_EQ(driver.End(id), CMD_ENDDOC);
-    const fw::UniqueKernelHandle killer(
-        ::OpenProcess(PROCESS_TERMINATE, FALSE, pellacor.process().id));
-    ASSERT_TRUE(killer && ::TerminateProcess(killer.get(), 9));
-    WaitForExit(pellacor.process(), 5000);
+    ASSERT_NO_FATAL_FAILURE(Kill(pellacor));
 
     const std::string saved = Bytes(earlier);
     EXPECT_EQ(saved.compare(0, 5, "%PDF-"), 0) << "the new PDF in the earlier file's place";
     EXPECT_NE(saved.rfind("%%EOF"), std::string::npos) << "and whole";
     EXPECT_TRUE(TempFiles(L"CLP").empty());
-    std::set<std::wstring> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-        names.insert(entry.path().filename().wstring());
-    EXPECT_EQ(names, (std::set<std::wstring>{L"earlier.pdf"}))
+    EXPECT_EQ(Names(folder), (std::set<std::wstring>{L"earlier.pdf"}))
         << "no save in progress left, the driver's page deleted";
 }
 
@@ -363,16 +373,10 @@ TEST(PellacorEnding, KilledWithAPageImagedLeavesTheEarlierFileAsItWas) {
     int32_t id = 0;
     ASSERT_NO_FATAL_FAILURE(StartWithAPage(driver, folder, L"killed", id));
     ASSERT_EQ(TempFiles(L"CLP").size(), 2u) << "the placeholder and the page image";
-    const fw::UniqueKernelHandle killer(
-        ::OpenProcess(PROCESS_TERMINATE, FALSE, pellacor.process().id));
-    ASSERT_TRUE(killer && ::TerminateProcess(killer.get(), 9));
-    WaitForExit(pellacor.process(), 5000);
+    ASSERT_NO_FATAL_FAILURE(Kill(pellacor));
 
     EXPECT_EQ(Bytes(earlier), kEarlier);
-    std::set<std::wstring> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-        names.insert(entry.path().filename().wstring());
-    EXPECT_EQ(names, (std::set<std::wstring>{L"earlier.pdf"}));
+    EXPECT_EQ(Names(folder), (std::set<std::wstring>{L"earlier.pdf"}));
     wchar_t temp[MAX_PATH + 1] = L"";
     ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0u);
     for (const std::wstring& name : TempFiles(L"CLP"))
